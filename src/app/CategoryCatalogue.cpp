@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "platform/Folders.h"
+#include "storage/CategoryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,27 +61,15 @@ QList<CategoryEntry> CategoryCatalogue::list() const
 
 QString CategoryCatalogue::existingFile(const QString& name, const QString& extension) const
 {
-    const QString wanted = name + QLatin1Char('.') + extension;
-    const QString exact = m_folder + wanted;
-    if (QFileInfo::exists(exact))
-        return exact;
-    QDir dir(m_folder);
-    dir.setFilter(entryFilters());
-    dir.setSorting(QDir::Unsorted);
-    const QStringList names = dir.entryList();
-    for (const QString& entry : names) {
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
-            return m_folder + entry;
-    }
-    return {};
+    return findFileIgnoringCase(m_folder, name + QLatin1Char('.') + extension);
 }
 
 bool CategoryCatalogue::rename(const QString& oldName, const QString& newName) const
 {
     if (hasFile(newName, QStringLiteral("IN")) || hasFile(newName, QStringLiteral("OUT")))
         return false;
-    // The new files take the extensions the program writes at creation, so every reader that
-    // builds the exact path (the ledger, the import) finds them.
+    // The new files take the extensions the program writes at creation; every reader finds a
+    // category's files whatever their case.
     const QString oldOut = existingFile(oldName, QStringLiteral("OUT"));
     if (oldOut.isEmpty() || !QFile::rename(oldOut, filePath(newName, QStringLiteral("OUT"))))
         return false;

@@ -12,9 +12,9 @@ struct CategoryEntry {
 };
 
 /// The categories of one year folder. The catalogue is the file system: a category exists for a
-/// year exactly when its ".OUT" file exists. Extensions are matched without regard to case so that
-/// files written by other tools (or copied from another system) are found as they would be on a
-/// case-insensitive file system.
+/// year exactly when its ".OUT" file exists. Names and extensions are matched without regard to
+/// case (findFileIgnoringCase), so files written by other tools or copied from another system are
+/// found as they would be on a case-insensitive file system, and "casa" is the category "Casa".
 class CategoryCatalogue {
 public:
     /// folder is the year folder, ending with '/'.
@@ -25,7 +25,8 @@ public:
     /// The categories in the file system's enumeration order.
     QList<CategoryEntry> list() const;
 
-    /// The path of an existing entry named name + "." + extension (case ignored), or empty.
+    /// The path of an existing entry named name + "." + extension (name and extension compared
+    /// without regard to case), or empty.
     QString existingFile(const QString& name, const QString& extension) const;
     bool hasFile(const QString& name, const QString& extension) const
     {

@@ -2,6 +2,7 @@
 
 #include "import/ImportCSV.h"
 #include "platform/Folders.h"
+#include "storage/CategoryFiles.h"
 #include "storage/TDC.h"
 
 #include <QFileInfo>
@@ -48,14 +49,20 @@ int MovementImport::run(
     const QString& csvFile, const QString& category, const QString& yearText, const QString& suffix)
 {
     const QString yearFolder = SottocartellaUtente(QStringLiteral("Tabelle/") + yearText);
-    const QString sideFile = yearFolder + category + QLatin1Char('.') + suffix;
+    // The category's existing files whatever the case of their names: Movimenti_casa_... goes
+    // into the files of Casa.
+    const QString sideFile = categoryFilePath(yearFolder, category, suffix);
     RecordTable& table = m_dc.TabellaImport;
 
     const bool sideFileExisted = QFileInfo::exists(sideFile);
-    if (sideFileExisted)
+    if (sideFileExisted) {
         m_dc.SaveFormat.Load(table, sideFile);
-    else
+        // An older side file without Mese and Saldo: the year filter sets Mese, the ledger
+        // derives Saldo when it shows the month.
+        TDC::CompleteMovementFields(table);
+    } else {
         resetToMovementTable(table);
+    }
 
     int n = m_engine(table, interfaceFile(), csvFile, sideFileExisted);
     if (n <= 0)
@@ -65,7 +72,7 @@ int MovementImport::run(
     m_dc.SaveFormat.Save(table, sideFile);
 
     for (const QString& twin : { QStringLiteral("IN"), QStringLiteral("OUT") }) {
-        const QString twinFile = yearFolder + category + QLatin1Char('.') + twin;
+        const QString twinFile = categoryFilePath(yearFolder, category, twin);
         if (!QFileInfo::exists(twinFile)) {
             resetToMovementTable(table);
             m_dc.SaveFormat.Save(table, twinFile);

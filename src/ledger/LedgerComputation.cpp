@@ -2,6 +2,7 @@
 
 #include "ledger/LedgerDates.h"
 #include "platform/Folders.h"
+#include "storage/CategoryFiles.h"
 #include "storage/TDC.h"
 
 #include <QDir>
@@ -75,19 +76,21 @@ QString LedgerComputation::PercorsoMovimenti(const QString& suffisso) const
     const QString sub = QStringLiteral("Tabelle/") + QString::number(Anno);
     const QString folder
         = CreaCartelle ? SottocartellaUtente(sub) : CartellaUtente() + sub + QLatin1Char('/');
-    return folder + NomeCategoria + QLatin1Char('.') + suffisso;
+    return categoryFilePath(folder, NomeCategoria, suffisso);
 }
 
-void LedgerComputation::CaricaMovimenti(RecordTable& tabella, const QString& suffisso)
+bool LedgerComputation::CaricaMovimenti(RecordTable& tabella, const QString& suffisso)
 {
     const QString path = PercorsoMovimenti(suffisso);
     tabella.EmptyTable();
+    bool completata = false;
     if (QFileInfo::exists(path)) {
         tabella.LoadFromFileViaFormat(path, m_dc.SaveFormat);
-        if (tabella.FieldCount() > 3)
-            tabella.Fields(3).SetDisplayFormat(QStringLiteral("0.00"));
-        if (tabella.FieldCount() > 5)
-            tabella.Fields(5).SetDisplayFormat(QStringLiteral("0.00"));
+        completata = TDC::CompleteMovementFields(tabella);
+        for (const QString& importo : { QStringLiteral("Movimento"), QStringLiteral("Saldo") }) {
+            if (Field* f = tabella.FindField(importo))
+                f->SetDisplayFormat(QStringLiteral("0.00"));
+        }
     }
     tabella.SortOn(QStringLiteral("Mese;Data"));
 
@@ -110,6 +113,7 @@ void LedgerComputation::CaricaMovimenti(RecordTable& tabella, const QString& suf
         tabella.Post();
     }
     tabella.First();
+    return completata;
 }
 
 void LedgerComputation::SalvaMovimenti(RecordTable& tabella, const QString& suffisso)
@@ -121,8 +125,69 @@ void LedgerComputation::SalvaMovimenti(RecordTable& tabella, const QString& suff
 
 void LedgerComputation::RicaricaMovimenti()
 {
-    CaricaMovimenti(Uscite(), QStringLiteral("OUT"));
-    CaricaMovimenti(Entrate(), QStringLiteral("IN"));
+    const bool usciteCompletate = CaricaMovimenti(Uscite(), QStringLiteral("OUT"));
+    const bool entrateCompletate = CaricaMovimenti(Entrate(), QStringLiteral("IN"));
+    // Both sides are loaded before the balances are derived: every day's balance needs both.
+    if (usciteCompletate)
+        DerivaSaldi(Uscite());
+    if (entrateCompletate)
+        DerivaSaldi(Entrate());
+}
+
+void LedgerComputation::DerivaSaldi(RecordTable& tabella)
+{
+    CalcolaSituazione(UltimoGiornoMese(Anno, 12), 1, 12, 0);
+    LinkSospeso tutte(tabella);
+    ControlliSospesi quiete(tabella);
+    Field& data = tabella.FieldByName(QStringLiteral("Data"));
+    Field& saldo = tabella.FieldByName(QStringLiteral("Saldo"));
+    std::vector<std::pair<Bookmark, double>> saldi;
+    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
+        const auto g = m_giorni.find(data.AsDateTime());
+        if (g != m_giorni.end())
+            saldi.emplace_back(tabella.GetBookmark(), g->second.saldo);
+    }
+    for (const auto& [segno, valore] : saldi) {
+        tabella.GotoBookmark(segno);
+        tabella.Edit();
+        saldo.SetAsFloat(valore);
+        tabella.Post();
+    }
+    tabella.First();
+}
+
+std::optional<TMovimento> LedgerComputation::MovimentoCorrente(const RecordTable& tabella) const
+{
+    if (tabella.IsEmpty() || tabella.RecNo() < 0)
+        return std::nullopt;
+    TMovimento m;
+    m.Data = tabella.FieldByName(QStringLiteral("Data")).AsDateTime();
+    m.Movimento = tabella.FieldByName(QStringLiteral("Movimento")).AsFloat();
+    m.Commento = tabella.FieldByName(QStringLiteral("Commento")).AsString();
+    m.Tipologia = tabella.FieldByName(QStringLiteral("Tipologia")).AsString();
+    return m;
+}
+
+bool LedgerComputation::TrovaMovimento(RecordTable& tabella, const TMovimento& movimento)
+{
+    auto uguale = [&] {
+        const std::optional<TMovimento> m = MovimentoCorrente(tabella);
+        return m && m->Data == movimento.Data && m->Movimento == movimento.Movimento
+            && m->Commento == movimento.Commento && m->Tipologia == movimento.Tipologia;
+    };
+    if (uguale())
+        return true;
+    if (tabella.IsEmpty())
+        return false;
+    const Bookmark prima = tabella.RecNo() >= 0 ? tabella.GetBookmark() : kNoBookmark;
+    ControlliSospesi quiete(tabella);
+    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
+        if (uguale())
+            return true;
+    }
+    if (prima != kNoBookmark)
+        tabella.GotoBookmark(prima);
+    return false;
 }
 
 int LedgerComputation::MeseSelezionato() const

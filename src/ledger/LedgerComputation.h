@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <map>
+#include <optional>
 
 namespace contivo {
 class RecordTable;
@@ -53,16 +54,24 @@ public:
     RecordTable& Entrate();
     RecordTable& Uscite();
 
-    /// The year file of a side: user data folder, "Tabelle/", year, "/", name, ".", suffix.
+    /// The year file of a side: user data folder, "Tabelle/", year, "/", name, ".", suffix. An
+    /// existing file is found whatever the case of its name (categoryFilePath), so the category
+    /// opens and saves the files it has instead of writing a second pair.
     QString PercorsoMovimenti(const QString& suffisso) const;
 
     /// Loads a side's year file (a missing file leaves the side empty), sets the amount formats,
-    /// sorts on "Mese;Data" and gives every row the month of its date.
-    void CaricaMovimenti(RecordTable& tabella, const QString& suffisso);
+    /// sorts on "Mese;Data" and gives every row the month of its date. A file with fewer fields
+    /// (no Mese or Saldo) gets them in memory; it is written in the six-field form only when a
+    /// command saves the side. Returns true when fields were added.
+    bool CaricaMovimenti(RecordTable& tabella, const QString& suffisso);
     /// Writes every row of the side to its year file; nothing when the category has no name.
     void SalvaMovimenti(RecordTable& tabella, const QString& suffisso);
-    /// Loads the expense side, then the income side.
+    /// Loads the expense side, then the income side. A side whose file lacked Saldo gets the
+    /// balance at the close of each movement's day for every month of the year.
     void RicaricaMovimenti();
+    /// Sets Saldo of every row of the side (all months) to the balance at the close of its day,
+    /// counted from 0 on 1 January over both sides, as the month views compute it.
+    void DerivaSaldi(RecordTable& tabella);
 
     /// Rebuilds the day table: one row per date of months m1..m2 not after the limit, with the
     /// day's income, expenses, "n movimenti" and the balance at the close of the day.
@@ -79,6 +88,14 @@ public:
     /// Returns false, storing nothing, when the date or the amount did not convert (a non-finite
     /// number or a day outside the calendar); the caller then shows kMsgFormatoMovimento.
     bool MemorizzaMovimento(const TMovimento& movimento, RecordTable& tabella, ModoMemorizza modo);
+
+    /// The movement on the side's current row; none when the selected month has no row.
+    std::optional<TMovimento> MovimentoCorrente(const RecordTable& tabella) const;
+    /// Makes current the selected month's row that holds exactly this movement's date, amount,
+    /// comment and type (the current row when it does); false, leaving the cursor alone, when
+    /// the month has no such row. Commands asked about one row find it again with this after
+    /// anything (a reload) may have moved the cursor.
+    bool TrovaMovimento(RecordTable& tabella, const TMovimento& movimento);
 
     /// The selected month of the month list (1..12; 0 when the list has no current row).
     int MeseSelezionato() const;

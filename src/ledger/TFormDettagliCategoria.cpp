@@ -43,6 +43,26 @@ const char* const kMsgNessunaTipologia
     = "Non è stata definita alcuna tipologia di movimento. Per aggiungere le tipologie, selezionare nella "
       "schermata principale 'Tabelle->Tipologie movimenti'.";
 const char* const kMsgNienteDaEliminare = "Nel mese selezionato non ci sono movimenti da eliminare.";
+const char* const kMsgMovimentoNonPresente
+    = "Il movimento selezionato non è più presente: i movimenti sono stati ricaricati nel frattempo. "
+      "Nessun movimento è stato eliminato.";
+
+/// Why a side import gave no movement: the file's rows all in error, none of them of the year, or
+/// no row at all.
+QString MotivoNessunMovimento(const QString& file, int letti, qsizetype righeErrate, int anno)
+{
+    QString motivo;
+    if (letti > 0)
+        motivo = QString::fromUtf8("nessuno dei %1 movimenti letti dal file '%2' è dell'anno %3")
+                     .arg(QString::number(letti), file, QString::number(anno));
+    else if (righeErrate > 0)
+        motivo = QString::fromUtf8("nessuna delle %1 righe del file '%2' è nel formato corretto")
+                     .arg(QString::number(righeErrate), file);
+    else
+        motivo = QString::fromUtf8("il file '%1' non contiene movimenti").arg(file);
+    return QString::fromUtf8("Nessun movimento importato: ") + motivo
+        + QString::fromUtf8(". I movimenti esistenti non sono stati modificati.");
+}
 
 /// The window framework's own error box: the application title and the error's text.
 void MostraErrore(const QString& testo)
@@ -564,8 +584,36 @@ void TFormDettagliCategoria::FormShow()
 void TFormDettagliCategoria::RicaricaCategoria()
 {
     setWindowTitle(S("Dettagli categoria - ") + m_ledger.NomeCategoria);
+    // A reload (the watched-folder import) can come while the user works on a movement: each side
+    // goes back to the movement it stood on, found again by its values, with the edit fields as
+    // the user left them, so Aggiorna and Elimina act on that movement and never on the row that
+    // happens to be current after the reload. A movement no longer there leaves the side on the
+    // month's last row, its fields showing that row.
+    struct Posizione {
+        Lato* lato;
+        std::optional<TMovimento> movimento;
+        QDate data;
+        QString importo;
+        QString commento;
+        QString tipologia;
+    };
+    std::vector<Posizione> posizioni;
+    if (m_caricata) {
+        for (Lato* l : { m_entrate.get(), m_uscite.get() })
+            posizioni.push_back({ l, m_ledger.MovimentoCorrente(*l->tabella), l->data->date(),
+                l->movimento->text(), l->commento->toPlainText(), l->tipologia->tipologia() });
+    }
     m_ledger.RicaricaMovimenti();
+    m_caricata = true;
     TabMesiChange();
+    for (const Posizione& p : posizioni) {
+        if (!p.movimento || !m_ledger.TrovaMovimento(*p.lato->tabella, *p.movimento))
+            continue;
+        p.lato->data->setDate(p.data);
+        p.lato->movimento->setText(p.importo);
+        p.lato->commento->setPlainText(p.commento);
+        p.lato->tipologia->setTipologia(p.tipologia);
+    }
 }
 
 void TFormDettagliCategoria::mostraTotali()
@@ -654,12 +702,20 @@ void TFormDettagliCategoria::memorizza(Lato& l, ModoMemorizza modo)
 void TFormDettagliCategoria::elimina(Lato& l)
 {
     comando([&] {
-        if (l.tabella->IsEmpty()) {
+        const std::optional<TMovimento> scelto = m_ledger.MovimentoCorrente(*l.tabella);
+        if (!scelto) {
             ShowInfo(S(kMsgNienteDaEliminare));
             return;
         }
         if (AskConfirm(S("Eliminare il movimento selezionato?")) != IDYES)
             return;
+        // While the question was open the side may have been reloaded and its current row moved:
+        // the confirmed movement is found again by its values, or nothing is deleted.
+        if (!m_ledger.TrovaMovimento(*l.tabella, *scelto)) {
+            ShowInfo(S(kMsgMovimentoNonPresente));
+            AggiornaCampi(l.parola);
+            return;
+        }
         l.tabella->Delete();
         m_ledger.SalvaMovimenti(*l.tabella, l.suffisso);
         AggiornaCampi(l.parola);
@@ -682,21 +738,32 @@ void TFormDettagliCategoria::importa(Lato& l)
             return;
         RecordTable& t = *l.tabella;
         int conteggio = 0;
+        qsizetype righeErrate = 0;
         try {
             ImportCSV motore;
             conteggio
                 = motore.Import(t, SottocartellaProgramma(S("Interfacce")) + S("Movimenti.hdr"), file, false);
+            righeErrate = motore.Errors().size();
         } catch (const std::exception& e) {
             // The engine may have emptied the side already: the stored movements come back from
             // the file and nothing is saved.
             const QString motivo = QString::fromUtf8(e.what());
-            m_ledger.CaricaMovimenti(t, l.suffisso);
+            m_ledger.RicaricaMovimenti();
             TabMesiChange();
             ShowError(motivo);
             return;
         }
         try {
+            const int letti = conteggio;
             conteggio = FiltraAnno(t, m_ledger.Anno, conteggio);
+            if (conteggio <= 0) {
+                // An import that yields no movement replaces nothing: the side comes back from its
+                // file as it was, nothing is saved, and the user is told why.
+                m_ledger.RicaricaMovimenti();
+                TabMesiChange();
+                ShowWarning(MotivoNessunMovimento(file, letti, righeErrate, m_ledger.Anno));
+                return;
+            }
             ShowInfo(S("Importazione conclusa. Importati ") + QString::number(conteggio) + S(" movimenti."));
             m_ledger.SalvaMovimenti(t, l.suffisso);
             TabMesiChange();

@@ -119,6 +119,7 @@ private:
     ElencoTipologie m_elenco;
     int m_larghezzaTipologie = 64;
     bool m_mostrata = false;
+    bool m_caricata = false; ///< the category's files have been loaded once
 
     QMainWindow* m_corpo = nullptr;
     QToolBar* BarraPulsanti = nullptr;

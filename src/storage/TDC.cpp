@@ -72,6 +72,28 @@ void TDC::DeclareMovementFields(RecordTable& table)
     table.AddField(QStringLiteral("Saldo"), FieldType::Float).SetDisplayFormat(QStringLiteral("0.00"));
 }
 
+bool TDC::CompleteMovementFields(RecordTable& table)
+{
+    RecordTable model(QStringLiteral("Movimenti"));
+    DeclareMovementFields(model);
+    std::vector<FieldDef> fields = table.FieldDefs();
+    bool added = false;
+    for (const FieldDef& def : model.FieldDefs()) {
+        if (!table.FindField(def.name)) {
+            fields.push_back(def);
+            added = true;
+        }
+    }
+    if (!added)
+        return false;
+    std::vector<RowData> rows;
+    rows.reserve(static_cast<size_t>(table.TotalRowCount()));
+    // The new fields' values are null: ReplaceContent gives every row one value per field.
+    table.ForEachRowInOrder([&rows](const RowData& row) { rows.push_back(row); });
+    table.ReplaceContent(std::move(fields), table.IndexDefs(), std::move(rows));
+    return true;
+}
+
 TDC::TDC(QObject* parent)
     : QObject(parent)
 {

@@ -47,6 +47,12 @@ public:
     /// Declares the six movement fields (Data, Tipologia, Commento, Movimento "0.00", Mese,
     /// Saldo "0.00") on a table with no fields.
     static void DeclareMovementFields(RecordTable& table);
+
+    /// Gives a loaded movement table the movement fields it lacks (older side files hold only
+    /// Data, Tipologia, Commento and Movimento), appended after its own fields with null values,
+    /// so those files get the six fields in their order. Rows, values and index definitions are
+    /// kept. Returns true when a field was added; the caller derives the new values.
+    static bool CompleteMovementFields(RecordTable& table);
 };
 
 /// The program's data module: the first TDC constructed registers itself until destroyed;

@@ -79,6 +79,12 @@ public:
 
     /// Queues the button (IDOK, IDYES, ...) the next message box answers.
     ScriptedDialogProvider& answerMessage(int id) { return queue({ DialogKind::Message, id, {}, {} }); }
+    /// The same, running whileOpen before the answer is given: what happens while the box is on
+    /// screen (a timer, a watched-folder round) and the event loop still runs.
+    ScriptedDialogProvider& answerMessage(int id, std::function<void()> whileOpen)
+    {
+        return queue({ DialogKind::Message, id, {}, {}, std::move(whileOpen) });
+    }
     ScriptedDialogProvider& answerOpenFile(const QString& path)
     {
         return queue({ DialogKind::OpenFile, 0, path, {} });
@@ -122,7 +128,15 @@ public:
     {
         DialogCall call { DialogKind::Message, title, text, flags, {}, {}, true };
         const Answer* answer = take(call);
-        return answer ? answer->id : messageBoxEscapeButton(flags);
+        if (!answer)
+            return messageBoxEscapeButton(flags);
+        const int id = answer->id;
+        if (answer->whileOpen) {
+            // The callback may ask for further boxes, which replace m_current.
+            const std::function<void()> whileOpen = answer->whileOpen;
+            whileOpen();
+        }
+        return id;
     }
     QString openFileName(QWidget*, const FileDialogRequest& request) override
     {
@@ -153,6 +167,7 @@ private:
         int id;
         QString path;
         QColor color;
+        std::function<void()> whileOpen = {};
     };
 
     ScriptedDialogProvider& queue(Answer answer)

@@ -28,6 +28,25 @@ void writeMovements(const QString& path, const std::vector<Row>& rows)
     TableFileFormat().Save(table, path);
 }
 
+void writeOlderMovements(const QString& path, const std::vector<Row>& rows)
+{
+    RecordTable table(QStringLiteral("Movimenti"));
+    table.AddField(QStringLiteral("Data"), FieldType::Date);
+    table.AddField(QStringLiteral("Tipologia"), FieldType::String, 16);
+    table.AddField(QStringLiteral("Commento"), FieldType::String, 128);
+    table.AddField(QStringLiteral("Movimento"), FieldType::Float);
+    for (const Row& r : rows) {
+        table.Append();
+        table.FieldByName(QStringLiteral("Data")).SetAsDateTime(dt::fromDate(r.date));
+        table.FieldByName(QStringLiteral("Tipologia")).SetAsString(r.tipologia);
+        table.FieldByName(QStringLiteral("Commento")).SetAsString(r.commento);
+        table.FieldByName(QStringLiteral("Movimento")).SetAsFloat(r.movimento);
+        table.Post();
+    }
+    QDir().mkpath(QFileInfo(path).path());
+    TableFileFormat().Save(table, path);
+}
+
 void writeText(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).path());

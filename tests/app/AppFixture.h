@@ -42,6 +42,8 @@ inline std::ostream& operator<<(std::ostream& os, const Row& r)
 
 /// Writes a movement table file with the six movement fields.
 void writeMovements(const QString& path, const std::vector<Row>& rows);
+/// Writes a side file of older data: only Data, Tipologia, Commento and Movimento.
+void writeOlderMovements(const QString& path, const std::vector<Row>& rows);
 /// Writes a file, creating its folder.
 void writeText(const QString& path, const QByteArray& bytes);
 /// Reads a movement table file: its field names and its rows in file order.

@@ -5,6 +5,7 @@
 #include "app/WatchedFileName.h"
 
 #include "base/AtomicFile.h"
+#include "storage/CategoryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,33 @@ TEST_F(CatalogueTest, IconIsCopiedReplacedAndRestored)
     EXPECT_EQ(readWholeFile(file("Casa.ICO")), QByteArray("second icon"));
     EXPECT_TRUE(catalogue.restoreIcon("Casa"));
     EXPECT_FALSE(QFile::exists(file("Casa.ICO")));
+}
+
+TEST_F(CatalogueTest, EveryCommandFindsTheCategorysFilesWhateverTheirCase)
+{
+    // One lookup for every reader and writer: the existing file whatever the case of its name
+    // (the exactly named one first), else the path a new file is written to.
+    touch(file("casa.OUT"), "out");
+    touch(file("CASA.in"), "in");
+    touch(file("CASA.Ico"), "icon");
+    EXPECT_EQ(categoryFilePath(folder(), "Casa", "OUT"), file("casa.OUT"));
+    EXPECT_EQ(categoryFilePath(folder(), "Casa", "IN"), file("CASA.in"));
+    EXPECT_EQ(categoryFilePath(folder(), "Auto", "OUT"), file("Auto.OUT"));
+    EXPECT_EQ(categoryFilePath(folder() + "missing/", "Casa", "OUT"), folder() + "missing/Casa.OUT");
+    // Two files that differ only in case (possible on Linux): the exactly named one wins.
+    touch(file("Casa.in"), "exact");
+    EXPECT_EQ(categoryFilePath(folder(), "Casa", "in"), file("Casa.in"));
+    ASSERT_TRUE(QFile::remove(file("Casa.in")));
+
+    CategoryCatalogue catalogue(folder());
+    EXPECT_TRUE(catalogue.hasFile("cAsA", "out")) << "creating cAsA is refused like Casa";
+    ASSERT_TRUE(catalogue.restoreIcon("Casa"));
+    EXPECT_FALSE(QFile::exists(file("CASA.Ico")));
+    ASSERT_TRUE(catalogue.rename("Casa", "Spese"));
+    EXPECT_EQ(readWholeFile(file("Spese.OUT")), QByteArray("out"));
+    EXPECT_EQ(readWholeFile(file("Spese.IN")), QByteArray("in"));
+    ASSERT_TRUE(catalogue.remove("SPESE"));
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
 }
 
 TEST(CategoryNameTest, RefusesNamesTheFolderCannotHold)

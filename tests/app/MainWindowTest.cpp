@@ -603,6 +603,43 @@ TEST_F(MainWindowTest, AnImportIntoTheOpenLedgersCategoryReloadsIt)
     EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT").size(), 2u);
 }
 
+TEST_F(MainWindowTest, AnImportWhileTheDeleteQuestionIsOpenLeavesTheConfirmedMovementToBeDeleted)
+{
+    writeMovements(yearFolder(2024) + "Casa.OUT",
+        { { QDate(2024, 1, 5), "Cibo", "pane", 2, 1 }, { QDate(2024, 1, 9), "Casa", "luce", 60, 1 } });
+    writeMovements(yearFolder(2024) + "Casa.IN", {});
+    createWindow();
+    select("Casa");
+    m_modal->expect([&](QDialog& dialog) {
+        auto* ledger = qobject_cast<ledger::TFormDettagliCategoria*>(&dialog);
+        ASSERT_NE(ledger, nullptr);
+        // The user selects the first expense and asks to delete it; while the question is on
+        // screen the watched folder delivers a movement for the same category and month.
+        QTableView* grid = dialog.findChild<QTableView*>(QStringLiteral("GrigliaUscite"));
+        ASSERT_NE(grid, nullptr);
+        const QModelIndex first = grid->model()->index(0, 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+        m_dialogs->answerMessage(IDYES, [&] {
+            writeText(exchange() + "Movimenti_Casa_2024_USCITE.csv",
+                "Data;Tipologia;Commento;Importo\r\n20/01/2024;Cibo;latte;1,50\r\n");
+            m_main->FolderMonitorChange();
+        });
+        m_dialogs->answerMessage(IDYES); // the import into the category on screen is confirmed
+        QPushButton* remove = dialog.findChild<QPushButton*>(QStringLiteral("BtnEliminaUscita"));
+        ASSERT_NE(remove, nullptr);
+        remove->click();
+    });
+    m_main->ListaCategorieDblClick();
+
+    ASSERT_EQ(m_dialogs->messages().size(), 2);
+    EXPECT_EQ(m_dialogs->messages()[0].text, "Eliminare il movimento selezionato?");
+    QStringList left;
+    for (const Row& r : readMovements(yearFolder(2024) + "Casa.OUT"))
+        left.append(r.commento);
+    left.sort();
+    EXPECT_EQ(left, (QStringList { "latte", "luce" }));
+}
+
 TEST_F(MainWindowTest, AnotherLanguageTranslatesTheWindowsAndTheMessages)
 {
     createWindow();

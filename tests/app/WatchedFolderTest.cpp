@@ -84,6 +84,50 @@ TEST_F(WatchedFolderTest, CurrentCategoryIsAskedAndYesAppendsTheYearsRows)
     EXPECT_EQ(m_main->ListaCategorie()->selectedCaption(), "Casa");
 }
 
+TEST_F(WatchedFolderTest, AFileNamedInAnotherCaseGoesIntoTheCategorysExistingFiles)
+{
+    // Lower-case extensions (as a rename writes them, or copied from another system) and the
+    // category written in another case in the dropped file's name: one category, one pair of files.
+    writeMovements(yearFolder(2024) + "Casa.out", earlier);
+    writeMovements(yearFolder(2024) + "Casa.in", {});
+    createWindow();
+    select("Casa");
+    const QString path = drop("Movimenti_casa_2024_USCITE.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
+
+    m_dialogs->answerMessage(IDYES);
+    m_main->FolderMonitorChange();
+
+    ASSERT_EQ(m_dialogs->messages().size(), 1);
+    EXPECT_EQ(m_dialogs->messages().first().text, kQuestion);
+    EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.out"),
+        (std::vector<Row> { earlier[0], { QDate(2024, 3, 5), "Cibo", "spesa", 12.5, 3 } }));
+    EXPECT_EQ(QDir(yearFolder(2024)).entryList(QDir::Files, QDir::Name), (QStringList { "Casa.in", "Casa.out" }));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(listed(), QStringList { "Casa" });
+    EXPECT_EQ(m_main->ListaCategorie()->selectedCaption(), "Casa");
+}
+
+TEST_F(WatchedFolderTest, AnOlderFourFieldSideFileTakesTheImportInTheSixFieldForm)
+{
+    writeOlderMovements(yearFolder(2024) + "Casa.OUT", { { QDate(2024, 1, 10), "Casa", "affitto", 500, 0 } });
+    writeOlderMovements(yearFolder(2024) + "Casa.IN", {});
+    const QByteArray income = readWholeFile(yearFolder(2024) + "Casa.IN");
+    createWindow();
+    drop("Movimenti_Casa_2024_USCITE.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
+
+    m_main->FolderMonitorChange();
+
+    QStringList fields;
+    EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT", &fields),
+        (std::vector<Row> { { QDate(2024, 1, 10), "Casa", "affitto", 500, 1 },
+            { QDate(2024, 3, 5), "Cibo", "spesa", 12.5, 3 } }));
+    EXPECT_EQ(fields, (QStringList { "Data", "Tipologia", "Commento", "Movimento", "Mese", "Saldo" }));
+    EXPECT_EQ(readWholeFile(yearFolder(2024) + "Casa.IN"), income) << "the other side is not touched";
+    expectBalloon("Importazione movimenti",
+        "Sono state importate 1 nuove uscite per la categoria Casa. Il file è stato rimosso.",
+        NotifyIcon::Information);
+}
+
 TEST_F(WatchedFolderTest, AnsweringNoRemovesTheFileAndKeepsTheCategory)
 {
     writeMovements(yearFolder(2024) + "Casa.OUT", earlier);

@@ -80,6 +80,20 @@ TEST_F(LedgerCli, MonthGivesOpeningTotalsClosingAndDayBalances)
     EXPECT_EQ(QDir(year).entryList(QDir::Files).size(), 2);
 }
 
+TEST_F(LedgerCli, MonthReadsTheCategorysFilesWhateverTheirCase)
+{
+    ASSERT_TRUE(QFile::rename(year + "/Casa.IN", year + "/casa.in"));
+    ASSERT_TRUE(QFile::rename(year + "/Casa.OUT", year + "/CASA.Out"));
+    const Result r = runCli({ "month", "--data-dir", dir.path(), "--year", "2024", "--category", "Casa",
+        "--month", "2" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonObject m = QJsonDocument::fromJson(r.out).object();
+    EXPECT_DOUBLE_EQ(m["opening"].toDouble(), 800);
+    EXPECT_DOUBLE_EQ(m["income"].toDouble(), 1050);
+    EXPECT_DOUBLE_EQ(m["expense"].toDouble(), 700);
+    EXPECT_EQ(m["entrate"].toArray().size(), 2);
+}
+
 TEST_F(LedgerCli, SituationListsOneRowPerDayUpToTheDate)
 {
     const Result r = runCli({ "situation", "--data-dir", dir.path(), "--year", "2024", "--category", "Casa",

@@ -5,6 +5,7 @@
 #include "ledger/LedgerJson.h"
 
 #include <QFileInfo>
+#include <map>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -202,6 +203,93 @@ TEST_F(LedgerComputationTest, LoadingDerivesTheMonthFromTheDateAndAMissingFileIs
     vuoto.CambiaMese(1);
     EXPECT_TRUE(QFileInfo(cartellaAnno(2031)).isDir()) << "the year folder is created on first use";
     EXPECT_FALSE(QFileInfo::exists(file(2031, QStringLiteral("Nuova"), QStringLiteral("IN"))));
+}
+
+TEST_F(LedgerComputationTest, OpensAndSavesTheCategorysFilesWhateverTheCaseOfTheirNames)
+{
+    // The files of a category written with lower-case extensions (a rename), or with name and
+    // extension in any case (copied from another system): the ledger of "Casa" reads and writes
+    // them, and never writes a second pair beside them.
+    const struct {
+        int anno;
+        QString in;
+        QString out;
+    } casi[] = {
+        { 2024, QStringLiteral("Casa.in"), QStringLiteral("Casa.out") },
+        { 2025, QStringLiteral("CASA.In"), QStringLiteral("casa.OUT") },
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.out.toStdString());
+        scriviFile(cartellaAnno(c.anno) + c.in, { { QDate(c.anno, 1, 5), 100, QStringLiteral("stipendio"), {}, {} } },
+            true);
+        scriviFile(cartellaAnno(c.anno) + c.out, { { QDate(c.anno, 1, 6), 30, QStringLiteral("spesa"), {}, {} } },
+            true);
+        LedgerComputation& l = apri(c.anno, QStringLiteral("Casa"));
+        l.CambiaMese(1);
+        EXPECT_EQ(l.Entrate().RecordCount(), 1);
+        EXPECT_EQ(l.Uscite().RecordCount(), 1);
+        EXPECT_EQ(l.Totali().saldoFinale, 70);
+
+        ASSERT_TRUE(l.MemorizzaMovimento({ giorno(c.anno, 1, 9), 5, QStringLiteral("pane"), {} }, l.Uscite(),
+            ModoMemorizza::Aggiungi));
+        l.SalvaMovimenti(l.Uscite(), QStringLiteral("OUT"));
+        QStringList attesi { c.in, c.out };
+        attesi.sort();
+        EXPECT_EQ(QDir(cartellaAnno(c.anno)).entryList(QDir::Files, QDir::Name), attesi);
+        RecordTable letta(QStringLiteral("Letta"));
+        dc->SaveFormat.Load(letta, cartellaAnno(c.anno) + c.out);
+        EXPECT_EQ(letta.TotalRowCount(), 2);
+    }
+}
+
+TEST_F(LedgerComputationTest, FourFieldSideFilesOpenWithMonthAndBalanceAndAreRewrittenOnlyOnAChange)
+{
+    scriviLatoQuattroCampi(2024, QStringLiteral("C"), QStringLiteral("IN"),
+        { { QDate(2024, 3, 5), 50, QStringLiteral("marzo"), QStringLiteral("Cibo"), {} },
+            { QDate(2024, 1, 10), 100, QStringLiteral("gennaio"), {}, {} } });
+    scriviLatoQuattroCampi(2024, QStringLiteral("C"), QStringLiteral("OUT"),
+        { { QDate(2024, 3, 5), 30, QStringLiteral("spesa"), {}, {} },
+            { QDate(2024, 2, 1), 20, QStringLiteral("febbraio"), {}, {} } });
+    const QString in = file(2024, QStringLiteral("C"), QStringLiteral("IN"));
+    const QByteArray prima = contenuto(in);
+
+    LedgerComputation& l = apri(2024, QStringLiteral("C"));
+    for (RecordTable* t : { &l.Entrate(), &l.Uscite() }) {
+        ASSERT_EQ(t->FieldCount(), 6);
+        const QStringList attesi { "Data", "Tipologia", "Commento", "Movimento", "Mese", "Saldo" };
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(t->Fields(i).FieldName(), attesi[i]);
+    }
+    // Every row of the year has its month and the balance at the close of its day, whatever
+    // month the ledger shows: 100 on 10 January, 80 on 1 February, 100 on 5 March.
+    std::map<double, std::pair<qint64, double>> righe;
+    for (RecordTable* t : { &l.Entrate(), &l.Uscite() }) {
+        t->SuspendLink();
+        for (t->First(); !t->Eof(); t->Next())
+            righe[t->FieldByName(QStringLiteral("Data")).AsDateTime()]
+                = { t->FieldByName(QStringLiteral("Mese")).AsInteger(),
+                      t->FieldByName(QStringLiteral("Saldo")).AsFloat() };
+        t->ResumeLink();
+    }
+    EXPECT_EQ(righe[giorno(2024, 1, 10)], (std::pair<qint64, double> { 1, 100 }));
+    EXPECT_EQ(righe[giorno(2024, 2, 1)], (std::pair<qint64, double> { 2, 80 }));
+    EXPECT_EQ(righe[giorno(2024, 3, 5)], (std::pair<qint64, double> { 3, 100 }));
+
+    l.CambiaMese(3);
+    EXPECT_EQ(l.Totali().saldoIniziale, 80);
+    EXPECT_EQ(l.Totali().saldoFinale, 100);
+    EXPECT_EQ(contenuto(in), prima) << "opening and viewing write nothing";
+
+    ASSERT_TRUE(l.MemorizzaMovimento({ giorno(2024, 3, 9), 1, {}, {} }, l.Entrate(), ModoMemorizza::Aggiungi));
+    l.SalvaMovimenti(l.Entrate(), QStringLiteral("IN"));
+    EXPECT_EQ(campiFile(in), (QStringList { "Data", "Tipologia", "Commento", "Movimento", "Mese", "Saldo" }));
+    const auto salvate = leggiLato(2024, QStringLiteral("C"), QStringLiteral("IN"));
+    ASSERT_EQ(salvate.size(), 3u);
+    std::map<QString, std::pair<qint64, QString>> perCommento;
+    for (const auto& r : salvate)
+        perCommento[r.commento] = { r.mese, r.tipologia };
+    EXPECT_EQ(perCommento[QStringLiteral("gennaio")], (std::pair<qint64, QString> { 1, QString() }));
+    EXPECT_EQ(perCommento[QStringLiteral("marzo")], (std::pair<qint64, QString> { 3, QStringLiteral("Cibo") }));
 }
 
 TEST_F(LedgerComputationTest, UpdateWritesOverTheCurrentRowOrAddsInAnEmptyMonth)

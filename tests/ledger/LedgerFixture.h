@@ -12,6 +12,8 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -62,20 +64,55 @@ protected:
     /// Writes a category side file in the table file format.
     void scriviLato(int anno, const QString& nome, const QString& suffisso, const std::vector<Riga>& righe)
     {
-        QDir().mkpath(cartellaAnno(anno));
+        scriviFile(file(anno, nome, suffisso), righe, true);
+    }
+    /// Writes a side file of older data: only Data, Tipologia, Commento and Movimento.
+    void scriviLatoQuattroCampi(
+        int anno, const QString& nome, const QString& suffisso, const std::vector<Riga>& righe)
+    {
+        scriviFile(file(anno, nome, suffisso), righe, false);
+    }
+    void scriviFile(const QString& path, const std::vector<Riga>& righe, bool seiCampi)
+    {
+        QDir().mkpath(QFileInfo(path).path());
         RecordTable t(QStringLiteral("Fixture"));
-        TDC::DeclareMovementFields(t);
+        if (seiCampi) {
+            TDC::DeclareMovementFields(t);
+        } else {
+            t.AddField(QStringLiteral("Data"), FieldType::Date);
+            t.AddField(QStringLiteral("Tipologia"), FieldType::String, 16);
+            t.AddField(QStringLiteral("Commento"), FieldType::String, 128);
+            t.AddField(QStringLiteral("Movimento"), FieldType::Float);
+        }
         for (const Riga& r : righe) {
             t.Append();
             t.FieldByName(QStringLiteral("Data")).SetAsDateTime(dt::fromDate(r.data));
             t.FieldByName(QStringLiteral("Tipologia")).SetAsString(r.tipologia);
             t.FieldByName(QStringLiteral("Commento")).SetAsString(r.commento);
             t.FieldByName(QStringLiteral("Movimento")).SetAsFloat(r.movimento);
-            t.FieldByName(QStringLiteral("Mese")).SetAsInteger(r.mese.value_or(r.data.month()));
-            t.FieldByName(QStringLiteral("Saldo")).SetAsFloat(0);
+            if (seiCampi) {
+                t.FieldByName(QStringLiteral("Mese")).SetAsInteger(r.mese.value_or(r.data.month()));
+                t.FieldByName(QStringLiteral("Saldo")).SetAsFloat(0);
+            }
             t.Post();
         }
-        dc->SaveFormat.Save(t, file(anno, nome, suffisso));
+        dc->SaveFormat.Save(t, path);
+    }
+    /// The bytes of a file (empty when it cannot be read).
+    static QByteArray contenuto(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    /// The field names a table file holds.
+    QStringList campiFile(const QString& path)
+    {
+        RecordTable t(QStringLiteral("Campi"));
+        dc->SaveFormat.Load(t, path);
+        QStringList nomi;
+        for (int i = 0; i < t.FieldCount(); ++i)
+            nomi.append(t.Fields(i).FieldName());
+        return nomi;
     }
 
     /// Every row of a side file, as (date, amount, month) in file order.

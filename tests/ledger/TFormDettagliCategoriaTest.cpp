@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <map>
+
 using namespace contivo;
 using namespace contivo::ledger;
 using namespace contivo::ledger::testing;
@@ -217,6 +219,78 @@ TEST_F(LedgerWindowTest, AddUpdateAndDeleteSaveTheSideAtOnce)
     EXPECT_EQ(dialoghi.messages()[0].title, QStringLiteral("Contivo - Conferma"));
     EXPECT_EQ(lbl("LblTotUscite"), QStringLiteral("41,00"));
     EXPECT_EQ(c<QPlainTextEdit>("EditS_CommentoUscita")->toPlainText(), QStringLiteral("spesa grande"));
+}
+
+TEST_F(LedgerWindowTest, DeleteRemovesTheConfirmedMovementOrNothingWhenTheSideIsReloadedMeanwhile)
+{
+    // While the question is open a watched-folder import may reload the ledger; the answer then
+    // applies to the movement the user selected, found again by its values.
+    const Riga spesa { QDate(2024, 1, 5), 40.5, QStringLiteral("spesa"), QStringLiteral("Cibo"), {} };
+    const Riga affitto { QDate(2024, 1, 8), 2000, QStringLiteral("affitto"), QStringLiteral("Casa"), {} };
+    const Riga nuova { QDate(2024, 1, 20), 7, QStringLiteral("nuova"), {}, {} };
+    const struct {
+        const char* caso;
+        std::vector<Riga> ricaricate; ///< the side file when the ledger reloads
+        QStringList rimasti; ///< comments left in the file after "Sì"
+        bool avviso; ///< an information box says nothing was deleted
+    } casi[] = {
+        { "a movement added meanwhile", { spesa, affitto, nuova }, { "affitto", "nuova" }, false },
+        { "the selected movement gone meanwhile", { affitto, nuova }, { "affitto", "nuova" }, true },
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.caso);
+        scriviLato(2024, QStringLiteral("Casa"), QStringLiteral("OUT"), { spesa, affitto });
+        ScriptedDialogProvider dialoghi;
+        apri();
+        clicRiga("GrigliaUscite", 0);
+        ASSERT_EQ(c<QPlainTextEdit>("EditS_CommentoUscita")->toPlainText(), QStringLiteral("spesa"));
+        dialoghi.answerMessage(IDYES, [&] {
+            scriviLato(2024, QStringLiteral("Casa"), QStringLiteral("OUT"), k.ricaricate);
+            w->RicaricaCategoria();
+        });
+        if (k.avviso)
+            dialoghi.answerMessage(IDOK);
+        clic("BtnEliminaUscita");
+
+        QStringList rimasti;
+        for (const auto& r : leggiLato(2024, QStringLiteral("Casa"), QStringLiteral("OUT")))
+            rimasti.append(r.commento);
+        EXPECT_EQ(rimasti, k.rimasti);
+        EXPECT_EQ(righe("GrigliaUscite"), static_cast<int>(k.rimasti.size()));
+        ASSERT_EQ(dialoghi.messages().size(), k.avviso ? 2 : 1);
+        if (k.avviso) {
+            EXPECT_EQ(dialoghi.messages()[1].title, QStringLiteral("Contivo - Informazione"));
+            EXPECT_TRUE(dialoghi.messages()[1].text.contains(QStringLiteral("Nessun movimento è stato eliminato")))
+                << dialoghi.messages()[1].text.toStdString();
+        }
+    }
+}
+
+TEST_F(LedgerWindowTest, UpdateAfterAReloadWritesOverTheMovementTheUserWasEditing)
+{
+    ScriptedDialogProvider dialoghi;
+    apri();
+    clicRiga("GrigliaUscite", 0);
+    compila("Uscita", QDate(2024, 1, 6), QStringLiteral("41"), QStringLiteral("spesa grande"), -1);
+    // An import appends a movement and reloads the ledger before the user clicks Aggiorna.
+    scriviLato(2024, QStringLiteral("Casa"), QStringLiteral("OUT"),
+        { { QDate(2024, 1, 5), 40.5, QStringLiteral("spesa"), QStringLiteral("Cibo"), {} },
+            { QDate(2024, 1, 8), 2000, QStringLiteral("affitto"), QStringLiteral("Casa"), {} },
+            { QDate(2024, 1, 20), 7, QStringLiteral("nuova"), {}, {} } });
+    w->RicaricaCategoria();
+    EXPECT_EQ(c<QPlainTextEdit>("EditS_CommentoUscita")->toPlainText(), QStringLiteral("spesa grande"))
+        << "the reload keeps what the user typed";
+    clic("BtnAggiornaUscita");
+
+    std::map<QString, std::pair<double, double>> salvate;
+    for (const auto& r : leggiLato(2024, QStringLiteral("Casa"), QStringLiteral("OUT")))
+        salvate[r.commento] = { r.data, r.movimento };
+    const std::map<QString, std::pair<double, double>> attese {
+        { QStringLiteral("spesa grande"), { giorno(2024, 1, 6), 41 } },
+        { QStringLiteral("affitto"), { giorno(2024, 1, 8), 2000 } },
+        { QStringLiteral("nuova"), { giorno(2024, 1, 20), 7 } },
+    };
+    EXPECT_EQ(salvate, attese);
 }
 
 TEST_F(LedgerWindowTest, EmptyMonthCommandsUpdateAddsAndDeleteOnlyTellsTheUser)
@@ -447,6 +521,44 @@ TEST_F(LedgerImportTest, AFailingEngineLeavesTheStoredMovementsInPlace)
     EXPECT_EQ(righe("GrigliaEntrate"), 2);
     EXPECT_EQ(lbl("LblTotEntrate"), QStringLiteral("1530,00"));
     EXPECT_EQ(w->ledger().Entrate().TotalRowCount(), 3);
+}
+
+TEST_F(LedgerImportTest, AnImportThatYieldsNoMovementLeavesTheSideAsItWasAndSaysWhy)
+{
+    scriviInterfaccia();
+    const QString out = file(2024, QStringLiteral("Casa"), QStringLiteral("OUT"));
+    const QByteArray prima = contenuto(out);
+    const QString coda = QStringLiteral(". I movimenti esistenti non sono stati modificati.");
+    const struct {
+        const char* caso;
+        QByteArray testo;
+        QString motivo; ///< {f} stands for the file's path
+    } casi[] = {
+        { "every row in error", "Data;Tipo;Commento;Importo\r\nieri;Cibo;pane;tre\r\nmai;Cibo;latte;x\r\n",
+            QStringLiteral("Nessun movimento importato: nessuna delle 2 righe del file '{f}' è nel formato "
+                           "corretto") },
+        { "no row of the year", "Data;Tipo;Commento;Importo\r\n31/12/2023;Cibo;vecchio;9\r\n",
+            QStringLiteral("Nessun movimento importato: nessuno dei 1 movimenti letti dal file '{f}' è "
+                           "dell'anno 2024") },
+        { "an empty file", "", QStringLiteral("Nessun movimento importato: il file '{f}' non contiene movimenti") },
+        { "headings only", "Data;Tipo;Commento;Importo\r\n",
+            QStringLiteral("Nessun movimento importato: il file '{f}' non contiene movimenti") },
+    };
+    apri();
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.caso);
+        const QString csv = scriviCsv(k.testo);
+        ScriptedDialogProvider dialoghi;
+        dialoghi.answerOpenFile(csv).answerMessage(IDYES).answerMessage(IDOK);
+        clic("BtnImportaUscite");
+        ASSERT_EQ(dialoghi.messages().size(), 2);
+        EXPECT_EQ(dialoghi.messages()[1].title, QStringLiteral("Contivo - Avviso"));
+        EXPECT_EQ(dialoghi.messages()[1].text, QString(k.motivo).replace(QStringLiteral("{f}"), csv) + coda);
+        EXPECT_EQ(contenuto(out), prima);
+        EXPECT_EQ(righe("GrigliaUscite"), 2);
+        EXPECT_EQ(w->ledger().Uscite().TotalRowCount(), 2);
+        EXPECT_EQ(totali(), (QStringList { "0,00", "1530,00", "2040,50", "-510,50" }));
+    }
 }
 
 TEST(LedgerSizes, PanelAndCommentWidths)
