@@ -101,7 +101,8 @@ TEST_F(WatchedFolderTest, AFileNamedInAnotherCaseGoesIntoTheCategorysExistingFil
     EXPECT_EQ(m_dialogs->messages().first().text, kQuestion);
     EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.out"),
         (std::vector<Row> { earlier[0], { QDate(2024, 3, 5), "Cibo", "spesa", 12.5, 3 } }));
-    EXPECT_EQ(QDir(yearFolder(2024)).entryList(QDir::Files, QDir::Name), (QStringList { "Casa.in", "Casa.out" }));
+    EXPECT_EQ(
+        QDir(yearFolder(2024)).entryList(QDir::Files, QDir::Name), (QStringList { "Casa.in", "Casa.out" }));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(listed(), QStringList { "Casa" });
     EXPECT_EQ(m_main->ListaCategorie()->selectedCaption(), "Casa");

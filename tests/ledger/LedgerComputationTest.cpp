@@ -5,10 +5,10 @@
 #include "ledger/LedgerJson.h"
 
 #include <QFileInfo>
-#include <map>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <map>
 
 using namespace contivo;
 using namespace contivo::ledger;
@@ -220,18 +220,18 @@ TEST_F(LedgerComputationTest, OpensAndSavesTheCategorysFilesWhateverTheCaseOfThe
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.out.toStdString());
-        scriviFile(cartellaAnno(c.anno) + c.in, { { QDate(c.anno, 1, 5), 100, QStringLiteral("stipendio"), {}, {} } },
-            true);
-        scriviFile(cartellaAnno(c.anno) + c.out, { { QDate(c.anno, 1, 6), 30, QStringLiteral("spesa"), {}, {} } },
-            true);
+        scriviFile(cartellaAnno(c.anno) + c.in,
+            { { QDate(c.anno, 1, 5), 100, QStringLiteral("stipendio"), {}, {} } }, true);
+        scriviFile(cartellaAnno(c.anno) + c.out,
+            { { QDate(c.anno, 1, 6), 30, QStringLiteral("spesa"), {}, {} } }, true);
         LedgerComputation& l = apri(c.anno, QStringLiteral("Casa"));
         l.CambiaMese(1);
         EXPECT_EQ(l.Entrate().RecordCount(), 1);
         EXPECT_EQ(l.Uscite().RecordCount(), 1);
         EXPECT_EQ(l.Totali().saldoFinale, 70);
 
-        ASSERT_TRUE(l.MemorizzaMovimento({ giorno(c.anno, 1, 9), 5, QStringLiteral("pane"), {} }, l.Uscite(),
-            ModoMemorizza::Aggiungi));
+        ASSERT_TRUE(l.MemorizzaMovimento(
+            { giorno(c.anno, 1, 9), 5, QStringLiteral("pane"), {} }, l.Uscite(), ModoMemorizza::Aggiungi));
         l.SalvaMovimenti(l.Uscite(), QStringLiteral("OUT"));
         QStringList attesi { c.in, c.out };
         attesi.sort();
@@ -280,7 +280,8 @@ TEST_F(LedgerComputationTest, FourFieldSideFilesOpenWithMonthAndBalanceAndAreRew
     EXPECT_EQ(l.Totali().saldoFinale, 100);
     EXPECT_EQ(contenuto(in), prima) << "opening and viewing write nothing";
 
-    ASSERT_TRUE(l.MemorizzaMovimento({ giorno(2024, 3, 9), 1, {}, {} }, l.Entrate(), ModoMemorizza::Aggiungi));
+    ASSERT_TRUE(
+        l.MemorizzaMovimento({ giorno(2024, 3, 9), 1, {}, {} }, l.Entrate(), ModoMemorizza::Aggiungi));
     l.SalvaMovimenti(l.Entrate(), QStringLiteral("IN"));
     EXPECT_EQ(campiFile(in), (QStringList { "Data", "Tipologia", "Commento", "Movimento", "Mese", "Saldo" }));
     const auto salvate = leggiLato(2024, QStringLiteral("C"), QStringLiteral("IN"));
@@ -289,7 +290,8 @@ TEST_F(LedgerComputationTest, FourFieldSideFilesOpenWithMonthAndBalanceAndAreRew
     for (const auto& r : salvate)
         perCommento[r.commento] = { r.mese, r.tipologia };
     EXPECT_EQ(perCommento[QStringLiteral("gennaio")], (std::pair<qint64, QString> { 1, QString() }));
-    EXPECT_EQ(perCommento[QStringLiteral("marzo")], (std::pair<qint64, QString> { 3, QStringLiteral("Cibo") }));
+    EXPECT_EQ(
+        perCommento[QStringLiteral("marzo")], (std::pair<qint64, QString> { 3, QStringLiteral("Cibo") }));
 }
 
 TEST_F(LedgerComputationTest, UpdateWritesOverTheCurrentRowOrAddsInAnEmptyMonth)

@@ -260,7 +260,8 @@ TEST_F(LedgerWindowTest, DeleteRemovesTheConfirmedMovementOrNothingWhenTheSideIs
         ASSERT_EQ(dialoghi.messages().size(), k.avviso ? 2 : 1);
         if (k.avviso) {
             EXPECT_EQ(dialoghi.messages()[1].title, QStringLiteral("Contivo - Informazione"));
-            EXPECT_TRUE(dialoghi.messages()[1].text.contains(QStringLiteral("Nessun movimento è stato eliminato")))
+            EXPECT_TRUE(
+                dialoghi.messages()[1].text.contains(QStringLiteral("Nessun movimento è stato eliminato")))
                 << dialoghi.messages()[1].text.toStdString();
         }
     }
@@ -540,7 +541,8 @@ TEST_F(LedgerImportTest, AnImportThatYieldsNoMovementLeavesTheSideAsItWasAndSays
         { "no row of the year", "Data;Tipo;Commento;Importo\r\n31/12/2023;Cibo;vecchio;9\r\n",
             QStringLiteral("Nessun movimento importato: nessuno dei 1 movimenti letti dal file '{f}' è "
                            "dell'anno 2024") },
-        { "an empty file", "", QStringLiteral("Nessun movimento importato: il file '{f}' non contiene movimenti") },
+        { "an empty file", "",
+            QStringLiteral("Nessun movimento importato: il file '{f}' non contiene movimenti") },
         { "headings only", "Data;Tipo;Commento;Importo\r\n",
             QStringLiteral("Nessun movimento importato: il file '{f}' non contiene movimenti") },
     };
