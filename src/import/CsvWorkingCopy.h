@@ -8,12 +8,18 @@
 #include <QTemporaryFile>
 
 #include <functional>
+#include <vector>
 
 namespace contivo {
 
 /// The import's private working copy of a CSV file, in the temporary folder: every line of the
 /// file (decoded as UTF-8 or cp1252), normalised from the heading lines on when the layout names
-/// a delimiter, lines joined by '\n', written as UTF-8. The file gets a unique name (executable
+/// a delimiter, lines joined by '\n', written as UTF-8.
+///
+/// An enclosed value whose closing delimiter stands on a later line (a line break inside the
+/// value) makes its lines one row of the copy: the breaks inside are written as csv::kCopiedCr and
+/// csv::kCopiedLf, and the row is followed by one empty line for each line it took in, so the
+/// n-th line of the copy is still line n of the file. joinedLines() lists such rows. The file gets a unique name (executable
 /// name + random part + ".temp.csv") and mode 0600, so two imports never share it, and it is
 /// removed when the object goes away, whatever happened in between. Throws std::runtime_error when
 /// the CSV file cannot be read or the copy cannot be written.
@@ -44,6 +50,14 @@ public:
 
     QString fileName() const { return m_file.fileName(); }
 
+    /// The lines (0-based, ascending) holding a value that spans lines, whose breaks the reader
+    /// restores with csv::restoreLineBreaks.
+    const std::vector<qsizetype>& joinedLines() const { return m_joinedLines; }
+
+    /// True when the source was read as UTF-8 holding characters outside ASCII: only then can a
+    /// value hold characters that cp1252 cannot store.
+    bool hasUtf8Text() const { return m_utf8Text; }
+
 private:
     /// Calls fn with decoded runs of whole lines (each but the last ending with its line break);
     /// stops when fn returns false.
@@ -51,6 +65,8 @@ private:
 
     QTemporaryFile m_file;
     qsizetype m_pieceBytes;
+    std::vector<qsizetype> m_joinedLines;
+    bool m_utf8Text = false;
 };
 
 }
