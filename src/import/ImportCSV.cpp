@@ -37,6 +37,8 @@ struct ColumnTarget {
     bool ignore = false;
     Field* field = nullptr;
     std::string missingFieldError; ///< the table's error, raised for every row when field is null
+    bool text = false; ///< the field stores text
+    int size = 0; ///< the most characters the field keeps, 0 for no limit
 };
 
 std::vector<ColumnTarget> resolveMapping(RecordTable& table, const CsvInterface& layout)
@@ -52,7 +54,10 @@ std::vector<ColumnTarget> resolveMapping(RecordTable& table, const CsvInterface&
         t.ignore = m.ignore || (item.isEmpty() && namesAField);
         if (!t.ignore) {
             t.field = table.FindField(m.fieldName);
-            if (!t.field) {
+            if (t.field) {
+                t.text = storageOf(t.field->DataType()) == ValueStorage::Text;
+                t.size = t.field->DataType() == FieldType::String ? std::max(t.field->Size(), 0) : 0;
+            } else {
                 try {
                     table.FieldByName(m.fieldName);
                     t.missingFieldError = "Field not found";
@@ -124,8 +129,10 @@ double dateValue(QStringView text, const DateRule& dates, QStringView column)
     return dt::fromDate(*date);
 }
 
-void setColumn(Field& field, QStringView column, const DateRule& dates, bool utf8Text, RowChanges& changes)
+void setColumn(const ColumnTarget& target, QStringView column, const DateRule& dates, bool utf8Text,
+    RowChanges& changes)
 {
+    Field& field = *target.field;
     switch (field.DataType()) {
     case FieldType::Integer:
         field.SetAsInteger(csv::parseInteger(column).value_or(0));
@@ -182,10 +189,10 @@ void setColumn(Field& field, QStringView column, const DateRule& dates, bool utf
         break;
     }
     default:
-        if (storageOf(field.DataType()) == ValueStorage::Text) {
+        if (target.text) {
             QStringView kept = column;
-            if (field.DataType() == FieldType::String && field.Size() > 0 && column.size() > field.Size()) {
-                kept = column.left(field.Size());
+            if (target.size > 0 && column.size() > target.size) {
+                kept = column.left(target.size);
                 ++changes.cut;
             }
             if (utf8Text && !cp1252::canEncode(kept))
@@ -262,7 +269,7 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
                 const QStringView column = n < static_cast<size_t>(columns.size())
                     ? columns[static_cast<qsizetype>(n)]
                     : QStringView();
-                setColumn(*target.field, column, dates, utf8Text, changes);
+                setColumn(target, column, dates, utf8Text, changes);
             }
             table.Post();
             ++added;
