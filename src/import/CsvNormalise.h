@@ -67,7 +67,8 @@ struct ValueContinuation {
 };
 
 template <class Char>
-ValueContinuation findValueEnd(const Char* s, qsizetype n, qsizetype lineEnd, Char delimiter, int maxExtraLines)
+ValueContinuation findValueEnd(
+    const Char* s, qsizetype n, qsizetype lineEnd, Char delimiter, int maxExtraLines)
 {
     const auto isBreak = [](Char c) { return c == Char(u'\r') || c == Char(u'\n'); };
     qsizetype p = lineEnd;

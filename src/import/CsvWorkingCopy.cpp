@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace contivo {
 namespace {
 
@@ -347,7 +346,8 @@ SourceEncoding copyBytes(QTemporaryFile& file, const char* data, qsizetype size,
         if (normalise && lineIndex >= layout.headerRows) {
             const qsizetype start = out.offset();
             if (normaliseBytes(data + pos, lineEnd - pos, d, separator, out)) {
-                const auto value = csv::detail::findValueEnd(data, size, lineEnd, d, csv::kMaxExtraValueLines);
+                const auto value
+                    = csv::detail::findValueEnd(data, size, lineEnd, d, csv::kMaxExtraValueLines);
                 if (value.outcome == csv::detail::ValueContinuation::Closed) {
                     // The lines of the value again, as one: its breaks lie inside the value.
                     out.rewind(start);
@@ -413,7 +413,8 @@ void copyText(QTemporaryFile& file, const char* data, qsizetype size, bool utf8,
             if (layout.delimiter && lineIndex >= layout.headerRows) {
                 const qsizetype start = out.size();
                 if (csv::normaliseLine(QStringView(s + p, e - p), *layout.delimiter, layout.separator, out)) {
-                    const auto value = csv::detail::findValueEnd(s, n, e, *layout.delimiter, csv::kMaxExtraValueLines);
+                    const auto value
+                        = csv::detail::findValueEnd(s, n, e, *layout.delimiter, csv::kMaxExtraValueLines);
                     if (value.outcome == csv::detail::ValueContinuation::OutOfText && !last) {
                         out.truncate(start);
                         break; // decided with the next piece
@@ -435,7 +436,8 @@ void copyText(QTemporaryFile& file, const char* data, qsizetype size, bool utf8,
             }
             writer.lineDone();
             ++lineIndex;
-            p = e < n && s[e] == QLatin1Char('\r') && e + 1 < n && s[e + 1] == QLatin1Char('\n') ? e + 2 : e + 1;
+            p = e < n && s[e] == QLatin1Char('\r') && e + 1 < n && s[e + 1] == QLatin1Char('\n') ? e + 2
+                                                                                                 : e + 1;
         }
         kept = p < n ? n - p : 0;
         if (kept > 0)
@@ -458,7 +460,8 @@ SourceBytes readWholeSource(QFile& source, const QString& path)
     const qint64 expected = std::max<qint64>(source.size(), 0);
     out.block = LargeBlock(static_cast<std::size_t>(expected));
     while (out.size < expected) {
-        const qint64 n = source.read(reinterpret_cast<char*>(out.block.data()) + out.size, expected - out.size);
+        const qint64 n
+            = source.read(reinterpret_cast<char*>(out.block.data()) + out.size, expected - out.size);
         if (n < 0)
             throw fileError(path, source);
         if (n == 0)
@@ -513,7 +516,8 @@ CsvWorkingCopy::CsvWorkingCopy(const QString& csvPath, const CsvInterface& layou
     const bool asciiMarks
         = layout.separator.unicode() < 0x80 && (!layout.delimiter || layout.delimiter->unicode() < 0x80);
     if (asciiMarks && !bom) {
-        m_utf8Text = copyBytes(m_file, data, size, SourceEncoding::Undecided, layout, m_pieceBytes, m_joinedLines)
+        m_utf8Text
+            = copyBytes(m_file, data, size, SourceEncoding::Undecided, layout, m_pieceBytes, m_joinedLines)
             == SourceEncoding::Utf8;
     } else if (asciiMarks && csv::isValidUtf8(data, size)) {
         // QString::fromUtf8 drops a byte-order mark at the start of what it decodes: a second one

@@ -19,8 +19,8 @@ namespace contivo {
 /// An enclosed value whose closing delimiter stands on a later line (a line break inside the
 /// value) makes its lines one row of the copy: the breaks inside are written as csv::kCopiedCr and
 /// csv::kCopiedLf, and the row is followed by one empty line for each line it took in, so the
-/// n-th line of the copy is still line n of the file. joinedLines() lists such rows. The file gets a unique name (executable
-/// name + random part + ".temp.csv") and mode 0600, so two imports never share it, and it is
+/// n-th line of the copy is still line n of the file. joinedLines() lists such rows. The file gets a unique
+/// name (executable name + random part + ".temp.csv") and mode 0600, so two imports never share it, and it is
 /// removed when the object goes away, whatever happened in between. Throws std::runtime_error when
 /// the CSV file cannot be read or the copy cannot be written.
 ///

@@ -47,7 +47,8 @@ std::vector<ColumnTarget> resolveMapping(RecordTable& table, const CsvInterface&
     const QStringList items = layout.mappingItems();
     // An empty item skips its column (a trailing separator copied from a heading line), as long
     // as another item names a field: a mapping naming none fails every row.
-    const bool namesAField = std::any_of(items.begin(), items.end(), [](const QString& i) { return !i.isEmpty(); });
+    const bool namesAField
+        = std::any_of(items.begin(), items.end(), [](const QString& i) { return !i.isEmpty(); });
     for (const QString& item : items) {
         const CsvMappingItem m = parseMappingItem(item);
         ColumnTarget t;
@@ -129,8 +130,8 @@ double dateValue(QStringView text, const DateRule& dates, QStringView column)
     return dt::fromDate(*date);
 }
 
-void setColumn(const ColumnTarget& target, QStringView column, const DateRule& dates, bool utf8Text,
-    RowChanges& changes)
+void setColumn(
+    const ColumnTarget& target, QStringView column, const DateRule& dates, bool utf8Text, RowChanges& changes)
 {
     Field& field = *target.field;
     switch (field.DataType()) {

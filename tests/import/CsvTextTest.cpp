@@ -267,8 +267,8 @@ TEST(CsvConversions, DatesInThePatternsOwnSeparatorOrNone)
     };
     for (const Case& c : cases) {
         const auto d = parseDate(c.text, datePatternOf(c.dateFormat, u"dd/MM/yyyy"), 2026);
-        EXPECT_EQ(d.value_or(QDate()), c.expected)
-            << QString::fromUtf16(c.dateFormat).toStdString() << " " << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(d.value_or(QDate()), c.expected) << QString::fromUtf16(c.dateFormat).toStdString() << " "
+                                                   << QString::fromUtf16(c.text).toStdString();
     }
 
     EXPECT_EQ(parseTime(u" 7:05 "), 7 * 3600000 + 5 * 60000);

@@ -45,7 +45,8 @@ QByteArray wholeTextCopy(const QByteArray& source, const CsvInterface& layout)
         }
         if (text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
             continue;
-        const qsizetype length = text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? 2 : 1;
+        const qsizetype length
+            = text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? 2 : 1;
         lines << text.mid(start, i - start);
         breaks << text.mid(i, length);
         i += length - 1;
@@ -69,7 +70,8 @@ QByteArray wholeTextCopy(const QByteArray& source, const CsvInterface& layout)
             }
             QString normalised;
             csv::normaliseLine(row, *layout.delimiter, layout.separator, normalised);
-            normalised.replace(QLatin1Char('\r'), QChar(csv::kCopiedCr)).replace(QLatin1Char('\n'), QChar(csv::kCopiedLf));
+            normalised.replace(QLatin1Char('\r'), QChar(csv::kCopiedCr))
+                .replace(QLatin1Char('\n'), QChar(csv::kCopiedLf));
             out += normalised + QString(extra, QLatin1Char('\n'));
             index += extra;
         } else {
@@ -282,7 +284,8 @@ TEST_F(CsvWorkingCopyPieces, ValueOverLinesIsOneRowWhateverThePieces)
                        "uno\r\ndue\ntre\xC2\xAB\xC2\xA7\xC2\xAB"
                        "x\xC2\xAB\r\n\xC2\xAB"
                        "b\xC2\xAB\r\n"),
-            QString::fromUtf8("«a«§«uno") + cr + lf + "due" + lf + QString::fromUtf8("tre«§«x«\n\n\n«b«\n"), 0, 4 },
+            QString::fromUtf8("«a«§«uno") + cr + lf + "due" + lf + QString::fromUtf8("tre«§«x«\n\n\n«b«\n"),
+            0, 4 },
     };
     for (const Case& c : cases) {
         for (qsizetype piece = 1; piece <= 40; ++piece) {

@@ -170,9 +170,10 @@ TEST_F(ExportCsvTest, ExportThenImportGivesTheSameRows)
         SCOPED_TRACE(layout.join(' ').toStdString());
         const QString sep = layout[0].mid(10);
         const QString hdr = writeLines("giro.hdr",
-            layout + QStringList { "FieldMapping=$Data" + sep + "$Tipologia" + sep + "$Commento" + sep + "$Movimento" + sep
-                                       + "$Mese" + sep + "$Saldo",
-                         "DateFormat=dd/MM/yyyy" });
+            layout
+                + QStringList { "FieldMapping=$Data" + sep + "$Tipologia" + sep + "$Commento" + sep
+                        + "$Movimento" + sep + "$Mese" + sep + "$Saldo",
+                    "DateFormat=dd/MM/yyyy" });
         ImportCSV::Export(source, hdr, path("giro.csv"));
         RecordTable back(QStringLiteral("Ritorno"));
         declareMovements(back);

@@ -293,10 +293,13 @@ TEST_F(ImportCsv, GermanExportWithDottedDatesAndATrailingSeparator)
     // The mapping was copied from the heading line, trailing separator included.
     const QString hdr = writeLines("Bank.hdr",
         { "HeaderRows=1", "Separator=;", "Delimiter=\"",
-            "FieldMapping=$Data;(ignore);(ignore);$Tipologia;$Commento;$Movimento;", "DateFormat=dd.MM.yyyy" });
+            "FieldMapping=$Data;(ignore);(ignore);$Tipologia;$Commento;$Movimento;",
+            "DateFormat=dd.MM.yyyy" });
     const QString csv = writeLines("umsaetze.csv",
-        { QString::fromUtf8("Buchungstag;Valuta;Auftraggeber/Empfänger;Buchungstext;Verwendungszweck;Betrag;"),
-            QString::fromUtf8(R"("15.03.2024";"15.03.2024";"Bäckerei Müller";"Kartenzahlung";"Brötchen";"-4,35";)"),
+        { QString::fromUtf8(
+              "Buchungstag;Valuta;Auftraggeber/Empfänger;Buchungstext;Verwendungszweck;Betrag;"),
+            QString::fromUtf8(
+                R"("15.03.2024";"15.03.2024";"Bäckerei Müller";"Kartenzahlung";"Brötchen";"-4,35";)"),
             R"("18.03.2024";"18.03.2024";"Stadtwerke";"Lastschrift";"Strom 03/24";"-1.234,56";)",
             R"("01.04.2024";"29.03.2024";"Arbeitgeber GmbH";"Gutschrift";"Gehalt";"2.850,00";)" });
     EXPECT_EQ(engine.Import(table, hdr, csv, false), 3);
@@ -313,8 +316,8 @@ TEST_F(ImportCsv, FrenchExportWithADescriptionOverTwoLines)
             "DateFormat=dd/MM/yyyy" });
     // Lines: 0 heading, 1-2 one row, 3 a row, 4 a bad row, 5 a row with a non-breaking space.
     const QString csv = writeLines("releve.csv",
-        { QString::fromUtf8("Date;Libellé;Montant"), R"("05/03/2024";"PRLV SEPA EDF)", R"(Facture 123456";"-1 620,00")",
-            R"("06/03/2024";"CB CARREFOUR";"-45,90")", R"("bad";"x";"1")",
+        { QString::fromUtf8("Date;Libellé;Montant"), R"("05/03/2024";"PRLV SEPA EDF)",
+            R"(Facture 123456";"-1 620,00")", R"("06/03/2024";"CB CARREFOUR";"-45,90")", R"("bad";"x";"1")",
             QString::fromUtf8("\"07/03/2024\";\"VIR SALAIRE\";\"2\u00A0250,00\"") });
     EXPECT_EQ(engine.Import(table, hdr, csv, false), 3);
     EXPECT_EQ(engine.Errors(), QStringList { "Error in record 4: 'bad' is not a valid date" });
@@ -329,8 +332,10 @@ TEST_F(ImportCsv, ItalianExportAmountsThatCannotBeReadAreErrors)
         { "HeaderRows=1", "Separator=;", "FieldMapping=$Data;(ignore);$Movimento;$Commento",
             "DateFormat=dd/MM/yyyy" });
     const QString csv = writeLines("movimenti.csv",
-        { "Data contabile;Data valuta;Importo;Descrizione", "15/03/2024;15/03/2024;26.851,95;BONIFICO DA ROSSI",
-            "18/03/2024;18/03/2024;RATA MUTUO", // the amount is missing: the description moves into its column
+        { "Data contabile;Data valuta;Importo;Descrizione",
+            "15/03/2024;15/03/2024;26.851,95;BONIFICO DA ROSSI",
+            "18/03/2024;18/03/2024;RATA MUTUO", // the amount is missing: the description moves into its
+                                                // column
             "19/03/2024;19/03/2024;26.851,95|;GIROCONTO", "20/03/2024;20/03/2024;;SPESE TENUTA CONTO",
             "21/03/2024;21/03/2024;-1 620,00;F24" });
     EXPECT_EQ(engine.Import(table, hdr, csv, false), 3);
@@ -359,17 +364,20 @@ TEST_F(ImportCsv, DatesTimesAndDateTimesInTheInterfacesOwnPattern)
     const QDateTime q(d, QTime(10, 30));
     const Case cases[] = {
         { "dd.MM.yyyy", "15.03.2024;15.03.2024 10:30;10:30", d, q, QTime(10, 30) },
-        { "dd.MM.yy", "15.03.24;15/03/24 10:30;10:30:15", d, q, QTime(10, 30, 15) }, // the system's separator too
+        { "dd.MM.yy", "15.03.24;15/03/24 10:30;10:30:15", d, q,
+            QTime(10, 30, 15) }, // the system's separator too
         { "yyyy-MM-dd", "2024-03-15;2024-03-15T10:30:00;7:05", d, q, QTime(7, 5) },
         { "yyyyMMdd", "20240315;20240315 10:30;20240315 23:59", d, q, QTime(23, 59) },
         { "MM/dd/yyyy", "03/15/2024;03/15/2024 10:30; 10:30 ", d, q, QTime(10, 30) },
-        { "dd.MM.yyyy", "15.03.;15.03.2024;00:00", QDate(Today().year(), 3, 15), d.startOfDay(), QTime(0, 0) },
+        { "dd.MM.yyyy", "15.03.;15.03.2024;00:00", QDate(Today().year(), 3, 15), d.startOfDay(),
+            QTime(0, 0) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dateFormat);
         SCOPED_TRACE(c.line);
-        const QString hdr = writeLines(
-            "o.hdr", { "Separator=;", "FieldMapping=$Giorno;$Quando;$Ora", QStringLiteral("DateFormat=") + c.dateFormat });
+        const QString hdr = writeLines("o.hdr",
+            { "Separator=;", "FieldMapping=$Giorno;$Quando;$Ora",
+                QStringLiteral("DateFormat=") + c.dateFormat });
         const QString csv = writeLines("o.csv", { QString::fromLatin1(c.line) });
         ImportCSV orari;
         ASSERT_EQ(orari.Import(t, hdr, csv, false), 1) << orari.Errors().join('\n').toStdString();
@@ -380,7 +388,8 @@ TEST_F(ImportCsv, DatesTimesAndDateTimesInTheInterfacesOwnPattern)
     }
 
     // Texts the pattern does not describe are refused, each with its own error.
-    const QString hdr = writeLines("o.hdr", { "Separator=;", "FieldMapping=$Giorno;$Quando;$Ora", "DateFormat=yyyyMMdd" });
+    const QString hdr
+        = writeLines("o.hdr", { "Separator=;", "FieldMapping=$Giorno;$Quando;$Ora", "DateFormat=yyyyMMdd" });
     const QString csv = writeLines("o.csv",
         { "2024031;20240315 10:30;10:30", "20240315;20240315 25:00;10:30", "20240315;20240315;10-30",
             "20240315;20240315;2024031 10:30" });
@@ -388,7 +397,8 @@ TEST_F(ImportCsv, DatesTimesAndDateTimesInTheInterfacesOwnPattern)
     EXPECT_EQ(engine.Errors(),
         (QStringList { "Error in record 0: '2024031' is not a valid date",
             "Error in record 1: '20240315 25:00' is not a valid date",
-            "Error in record 2: '10-30' is not a valid time", "Error in record 3: '2024031 10:30' is not a valid date" }));
+            "Error in record 2: '10-30' is not a valid time",
+            "Error in record 3: '2024031 10:30' is not a valid date" }));
 }
 
 TEST_F(ImportCsv, ChangedValuesAreReportedWithTheirLines)
@@ -424,11 +434,13 @@ TEST_F(ImportCsv, ChangedValuesAreReportedWithTheirLines)
         many << QString::fromUtf8("0%1/03/2024;Spesa;Łódź;-1").arg(i);
     EXPECT_EQ(engine.Import(table, hdr, writeBytes("m.csv", many.join("\n").toUtf8()), false), 7);
     EXPECT_EQ(engine.Warnings(),
-        QStringList {
-            "Warning: 7 values with characters that code page 1252 cannot store, stored as '?' (records 0, 1, 2, 3, 4, ...)" });
-    const QString cp1252 = writeLines("c.csv", { QString::fromUtf8("05/03/2024;Spesa;Città € ") + longText + ";1" });
+        QStringList { "Warning: 7 values with characters that code page 1252 cannot store, stored as '?' "
+                      "(records 0, 1, 2, 3, 4, ...)" });
+    const QString cp1252
+        = writeLines("c.csv", { QString::fromUtf8("05/03/2024;Spesa;Città € ") + longText + ";1" });
     EXPECT_EQ(engine.Import(table, hdr, cp1252, false), 1);
-    EXPECT_EQ(engine.Warnings(), QStringList { "Warning: 1 value cut to the size of their field (records 0)" });
+    EXPECT_EQ(
+        engine.Warnings(), QStringList { "Warning: 1 value cut to the size of their field (records 0)" });
 }
 
 TEST_F(ImportCsv, InterfaceFilesForgiveWhatPeopleWrite)
