@@ -14,15 +14,15 @@ namespace contivo {
 
 /// The import's private working copy of a CSV file, in the temporary folder: every line of the
 /// file (decoded as UTF-8 or cp1252), normalised from the heading lines on when the layout names
-/// a delimiter, lines joined by '\n', written as UTF-8.
+/// a delimiter, lines joined by '\n', written as UTF-8. The file gets a unique name (executable
+/// name + random part + ".temp.csv") and mode 0600, so two imports never share it, and it is
+/// removed when the object goes away, whatever happened in between. Throws std::runtime_error when
+/// the CSV file cannot be read or the copy cannot be written.
 ///
 /// An enclosed value whose closing delimiter stands on a later line (a line break inside the
 /// value) makes its lines one row of the copy: the breaks inside are written as csv::kCopiedCr and
 /// csv::kCopiedLf, and the row is followed by one empty line for each line it took in, so the
-/// n-th line of the copy is still line n of the file. joinedLines() lists such rows. The file gets a unique
-/// name (executable name + random part + ".temp.csv") and mode 0600, so two imports never share it, and it is
-/// removed when the object goes away, whatever happened in between. Throws std::runtime_error when
-/// the CSV file cannot be read or the copy cannot be written.
+/// n-th line of the copy is still line n of the file. joinedLines() lists such rows.
 ///
 /// The copy is written completely by the constructor and read back line by line with forEachLine.
 /// Neither step holds the whole text: the source's bytes are read once and decoded piece by piece
@@ -54,8 +54,8 @@ public:
     /// restores with csv::restoreLineBreaks.
     const std::vector<qsizetype>& joinedLines() const { return m_joinedLines; }
 
-    /// True when the source was read as UTF-8 holding characters outside ASCII: only then can a
-    /// value hold characters that cp1252 cannot store.
+    /// True when the source was read as UTF-8 (it starts with a byte-order mark, or holds non-ASCII
+    /// bytes that are valid UTF-8): only then can a value hold characters cp1252 cannot store.
     bool hasUtf8Text() const { return m_utf8Text; }
 
 private:

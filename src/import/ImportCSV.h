@@ -16,8 +16,8 @@ class RecordTable;
 ///
 /// A caller creates one, calls Import, reads Errors() (one "Error in record N: message" per row
 /// that could not be added, N the 0-based line of the file) and Warnings() (values changed on
-/// the way in), may show both with ShowErrorDetail(DetailLines()), and destroys it. The engine never saves
-/// the table: the caller keeps or discards the rows.
+/// the way in), may show both with ShowErrorDetail(DetailLines()), and destroys it. The engine
+/// never saves the table: the caller keeps or discards the rows.
 class ImportCSV {
 public:
     /// Reads the CSV file into the table and returns the number of rows added. Unless appending,
