@@ -314,16 +314,21 @@ TEST_F(ImportCsv, FrenchExportWithADescriptionOverTwoLines)
     const QString hdr = writeLines("Banque.hdr",
         { "HeaderRows=1", "Separator=;", "Delimiter=\"", "FieldMapping=$Data;$Commento;$Movimento",
             "DateFormat=dd/MM/yyyy" });
-    // Lines: 0 heading, 1-2 one row, 3 a row, 4 a bad row, 5 a row with a non-breaking space.
+    // Lines: 0 heading, 1-2 one row, 3 a row, 4 a bad row, 5 a row with a non-breaking space, 6-7
+    // a bad row, 8 a row.
     const QString csv = writeLines("releve.csv",
         { QString::fromUtf8("Date;Libellé;Montant"), R"("05/03/2024";"PRLV SEPA EDF)",
             R"(Facture 123456";"-1 620,00")", R"("06/03/2024";"CB CARREFOUR";"-45,90")", R"("bad";"x";"1")",
-            QString::fromUtf8("\"07/03/2024\";\"VIR SALAIRE\";\"2\u00A0250,00\"") });
-    EXPECT_EQ(engine.Import(table, hdr, csv, false), 3);
-    EXPECT_EQ(engine.Errors(), QStringList { "Error in record 4: 'bad' is not a valid date" });
+            QString::fromUtf8("\"07/03/2024\";\"VIR SALAIRE\";\"2\u00A0250,00\""), R"("08/03/2024";"AVOIR)",
+            R"(REMBOURSEMENT";"abc")", R"("09/03/2024";"FRAIS";"-2,00")" });
+    EXPECT_EQ(engine.Import(table, hdr, csv, false), 4);
+    // A refused row over two lines is named by its first line.
+    EXPECT_EQ(engine.Errors(),
+        (QStringList { "Error in record 4: 'bad' is not a valid date",
+            "Error in record 6: 'abc' is not a valid number" }));
     EXPECT_EQ(rowsOf(table, kMovementFields),
         (QStringList { "05/03/2024||PRLV SEPA EDF\r\nFacture 123456|-1620", "06/03/2024||CB CARREFOUR|-45,9",
-            "07/03/2024||VIR SALAIRE|2250" }));
+            "07/03/2024||VIR SALAIRE|2250", "09/03/2024||FRAIS|-2" }));
 }
 
 TEST_F(ImportCsv, ItalianExportAmountsThatCannotBeReadAreErrors)
