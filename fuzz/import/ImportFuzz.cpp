@@ -64,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray hdr = nul < 0 ? kMovimenti : input.left(nul);
     const QByteArray csvBytes = nul < 0 ? input : input.mid(nul + 1);
 
-    const CsvInterface layout = CsvInterface::fromLines(splitTextLines(cp1252::decode(hdr)));
-    (void)layout.mappingItems();
     writeFile(hdrPath, hdr);
     writeFile(csvPath, csvBytes);
+    // Read as the engine reads it (a byte-order mark makes it UTF-8).
+    const CsvInterface layout = CsvInterface::load(hdrPath);
+    (void)layout.mappingItems();
 
     RecordTable table(QStringLiteral("TabellaImport"));
     TDC::DeclareMovementFields(table);

@@ -80,6 +80,10 @@ CsvInterface CsvInterface::fromLines(const QStringList& lines)
 CsvInterface CsvInterface::load(const QString& path)
 {
     const QByteArray bytes = readWholeFile(path);
+    // A file saved by an editor that starts it with a UTF-8 byte-order mark is UTF-8 text; the
+    // mark is no part of the first key.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return fromLines(splitTextLines(QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3)));
     return fromLines(splitTextLines(cp1252::decode(bytes)));
 }
 
@@ -106,8 +110,10 @@ CsvInterface CsvInterface::forExport(const QString& path)
 QStringList CsvInterface::mappingItems() const
 {
     QStringList items = fieldMapping.split(separator, Qt::KeepEmptyParts);
-    for (QString& item : items)
+    for (QString& item : items) {
+        item = item.trimmed();
         item.truncate(255);
+    }
     return items;
 }
 

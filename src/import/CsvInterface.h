@@ -24,7 +24,8 @@ struct CsvInterface {
     QString trueString = QStringLiteral("True");
     QString falseString = QStringLiteral("False");
 
-    /// Reads an interface file (cp1252 text). Throws std::runtime_error with the system's reason
+    /// Reads an interface file: cp1252 text, or UTF-8 when it starts with a UTF-8 byte-order mark
+    /// (the mark skipped). Throws std::runtime_error with the system's reason
     /// when the file cannot be opened.
     static CsvInterface load(const QString& path);
     /// Builds the interface from the lines of a file.
@@ -35,8 +36,9 @@ struct CsvInterface {
     /// exportDefaults().
     static CsvInterface forExport(const QString& path);
 
-    /// The mapping cut at every separator, empty pieces kept (an empty mapping is one empty
-    /// item); each item keeps at most 255 characters.
+    /// The mapping cut at every separator, each item trimmed of blanks, empty pieces kept (an
+    /// empty mapping is one empty item); each item keeps at most 255 characters. The import skips
+    /// the column of an empty item unless no item names a field.
     QStringList mappingItems() const;
 };
 

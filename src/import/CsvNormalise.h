@@ -11,11 +11,13 @@ namespace contivo::csv::detail {
 /// doubled delimiters made single), fields joined by the separator; whatever stands between
 /// fields is dropped, and an unclosed field runs to the end of the line less the line's last
 /// character. `next(from)` gives the first delimiter at or after from (n when none); `out` takes
-/// put(Char), append(const Char*, count) and chopLast().
+/// put(Char), append(const Char*, count) and chopLast(). Returns true when the text ended inside an
+/// enclosed field (its closing delimiter may stand on a following line).
 template <class Char, class Out, class Next>
-void normaliseFields(const Char* s, qsizetype n, Char delimiter, Char separator, Out& out, Next next)
+bool normaliseFields(const Char* s, qsizetype n, Char delimiter, Char separator, Out& out, Next next)
 {
     bool first = true;
+    bool open = false;
     qsizetype i = next(0);
     while (i < n) {
         if (!first)
@@ -44,8 +46,55 @@ void normaliseFields(const Char* s, qsizetype n, Char delimiter, Char separator,
         if (!closed && opening < n - 1)
             out.chopLast(); // an unclosed value ends before the line's last character
         out.put(delimiter);
+        open = !closed;
         i = j < n ? next(j) : n;
     }
+    return open;
+}
+
+/// Where a value left open at the end of a line is closed. The line ends at lineEnd (its break, or
+/// n); the following lines are read one by one, up to maxExtraLines of them, with the same rules
+/// as normaliseFields (two delimiters in a row stand for one). Lines are split at CR LF, LF or CR.
+struct ValueContinuation {
+    enum Outcome {
+        Closed, ///< the line that ends at `end` leaves no field open: the value spans up to it
+        StillOpen, ///< no line within the limit closes it
+        OutOfText, ///< the text ended first
+    };
+    Outcome outcome = StillOpen;
+    qsizetype end = 0; ///< when Closed: the end of the last line of the value (its break, or n)
+    int extraLines = 0; ///< when Closed: lines after the first one that the value spans
+};
+
+template <class Char>
+ValueContinuation findValueEnd(
+    const Char* s, qsizetype n, qsizetype lineEnd, Char delimiter, int maxExtraLines)
+{
+    const auto isBreak = [](Char c) { return c == Char(u'\r') || c == Char(u'\n'); };
+    qsizetype p = lineEnd;
+    for (int extra = 1; extra <= maxExtraLines; ++extra) {
+        if (p >= n)
+            return { ValueContinuation::OutOfText };
+        p += s[p] == Char(u'\r') && p + 1 < n && s[p + 1] == Char(u'\n') ? 2 : 1;
+        if (p >= n)
+            return { ValueContinuation::OutOfText };
+        bool open = true;
+        qsizetype e = p;
+        for (; e < n && !isBreak(s[e]); ++e) {
+            if (s[e] != delimiter)
+                continue;
+            if (!open)
+                open = true;
+            else if (e + 1 < n && s[e + 1] == delimiter)
+                ++e; // a doubled delimiter inside the value
+            else
+                open = false;
+        }
+        if (!open)
+            return { ValueContinuation::Closed, e, extra };
+        p = e;
+    }
+    return { ValueContinuation::StillOpen };
 }
 
 }

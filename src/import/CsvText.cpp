@@ -3,6 +3,8 @@
 #include "base/Cp1252.h"
 #include "import/CsvNormalise.h"
 
+#include <QTime>
+
 #include <charconv>
 #include <cstring>
 
@@ -141,7 +143,7 @@ QString decodeCsvBytes(const QByteArray& bytes)
     return cp1252::decode(bytes);
 }
 
-void normaliseLine(QStringView line, QChar delimiter, QChar separator, QString& out)
+bool normaliseLine(QStringView line, QChar delimiter, QChar separator, QString& out)
 {
     struct Text {
         QString& out;
@@ -151,11 +153,33 @@ void normaliseLine(QStringView line, QChar delimiter, QChar separator, QString& 
     } text { out };
     const QChar* const s = line.data();
     const qsizetype n = line.size();
-    detail::normaliseFields(s, n, delimiter, separator, text, [&](qsizetype from) {
+    return detail::normaliseFields(s, n, delimiter, separator, text, [&](qsizetype from) {
         while (from < n && s[from] != delimiter)
             ++from;
         return from;
     });
+}
+
+void encodeLineBreaks(QString& text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\r'))
+            text[i] = QChar(kCopiedCr);
+        else if (text[i] == QLatin1Char('\n'))
+            text[i] = QChar(kCopiedLf);
+    }
+}
+
+QString restoreLineBreaks(QStringView line)
+{
+    QString out = line.toString();
+    for (QChar& c : out) {
+        if (c.unicode() == kCopiedCr)
+            c = QLatin1Char('\r');
+        else if (c.unicode() == kCopiedLf)
+            c = QLatin1Char('\n');
+    }
+    return out;
 }
 
 bool isBlankLine(QStringView line)
@@ -283,10 +307,15 @@ std::optional<double> parseNumber(QStringView text)
     // The text as ASCII, noting the first comma and the first dot on the way.
     qsizetype comma = -1;
     qsizetype dot = -1;
+    bool blanks = false;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80)
+        char16_t c = text[i].unicode();
+        if (c == u' ' || c == 0x00A0 || c == 0x202F) {
+            c = u' ';
+            blanks = true;
+        } else if (c >= 0x80) {
             return std::nullopt;
+        }
         if (c == u',' && comma < 0)
             comma = i;
         else if (c == u'.' && dot < 0)
@@ -297,9 +326,20 @@ std::optional<double> parseNumber(QStringView text)
     const bool dotIsDecimal = dot >= 0 && (comma < 0 || comma < dot);
     const char decimalMark = dotIsDecimal ? '.' : ',';
     const char thousandsMark = dotIsDecimal ? ',' : '.';
+    const auto isDigit = [&](qsizetype i) { return i >= 0 && i < n && buf[i] >= '0' && buf[i] <= '9'; };
+    if (blanks) {
+        // A blank groups thousands only between a digit and exactly three digits; any other
+        // blank leaves the text unreadable.
+        for (qsizetype i = 0; i < n; ++i) {
+            if (buf[i] != ' ')
+                continue;
+            if (!isDigit(i - 1) || !isDigit(i + 1) || !isDigit(i + 2) || !isDigit(i + 3) || isDigit(i + 4))
+                return std::nullopt;
+        }
+    }
     qsizetype len = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (buf[i] == thousandsMark)
+        if (buf[i] == thousandsMark || buf[i] == ' ')
             continue;
         buf[len++] = buf[i] == decimalMark ? '.' : buf[i];
     }
@@ -417,34 +457,83 @@ struct DateScanner {
 
 }
 
+namespace {
+
+std::optional<QDate> dateOf(int year, int month, int day)
+{
+    if (year < 1 || year > 9999)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+int fullYear(int year, int length, int currentYear)
+{
+    if (length > 2)
+        return year;
+    const int base = currentYear - 50;
+    year += base / 100 * 100;
+    if (year < base)
+        year += 100;
+    return year;
+}
+
+// All digits (blanks around them allowed) in the widths of a compact pattern.
+std::optional<QDate> parseCompactDate(QStringView text, const DatePattern& pattern, int currentYear)
+{
+    text = trimmedLine(text);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text.size() != pattern.widths[0] + pattern.widths[1] + pattern.widths[2])
+        return std::nullopt;
+    int numbers[3] = { 0, 0, 0 };
+    qsizetype pos = 0;
+    for (int k = 0; k < 3; ++k) {
+        for (int w = 0; w < pattern.widths[k]; ++w, ++pos) {
+            const char16_t c = text[pos].unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            numbers[k] = numbers[k] * 10 + (c - u'0');
+        }
+    }
+    switch (pattern.order) {
+    case DateOrder::DayMonthYear:
+        return dateOf(fullYear(numbers[2], pattern.widths[2], currentYear), numbers[1], numbers[0]);
+    case DateOrder::MonthDayYear:
+        return dateOf(fullYear(numbers[2], pattern.widths[2], currentYear), numbers[0], numbers[1]);
+    case DateOrder::YearMonthDay:
+        break;
+    }
+    return dateOf(fullYear(numbers[0], pattern.widths[0], currentYear), numbers[1], numbers[2]);
+}
+
+}
+
 std::optional<QDate> parseDate(QStringView text, DateOrder order, QChar separator, int currentYear)
 {
     DateScanner scan { text };
     int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
     if (!scan.number(n1, l1) || !scan.character(separator) || !scan.number(n2, l2))
         return std::nullopt;
-    int year = 0, month = 0, day = 0, yearLength = 4;
-    if (scan.character(separator)) {
-        if (!scan.number(n3, l3))
-            return std::nullopt;
+    int year = 0, month = 0, day = 0;
+    const qsizetype afterSecond = scan.pos;
+    if (scan.character(separator) && scan.number(n3, l3)) {
         switch (order) {
         case DateOrder::DayMonthYear:
-            day = n1, month = n2, year = n3, yearLength = l3;
+            day = n1, month = n2, year = fullYear(n3, l3, currentYear);
             break;
         case DateOrder::MonthDayYear:
-            month = n1, day = n2, year = n3, yearLength = l3;
+            month = n1, day = n2, year = fullYear(n3, l3, currentYear);
             break;
         case DateOrder::YearMonthDay:
-            year = n1, month = n2, day = n3, yearLength = l1;
+            year = fullYear(n1, l1, currentYear), month = n2, day = n3;
             break;
         }
-        if (yearLength <= 2) {
-            const int base = currentYear - 50;
-            year += base / 100 * 100;
-            if (year < base)
-                year += 100;
-        }
     } else {
+        // Day and month alone; a separator after them may be the pattern's closing '.'.
+        scan.pos = afterSecond;
         year = currentYear;
         if (order == DateOrder::MonthDayYear)
             month = n1, day = n2;
@@ -453,12 +542,85 @@ std::optional<QDate> parseDate(QStringView text, DateOrder order, QChar separato
     }
     scan.character(QLatin1Char('.'));
     scan.skipBlanks();
-    if (scan.pos != text.size() || year < 1 || year > 9999)
+    if (scan.pos != text.size())
         return std::nullopt;
-    const QDate date(year, month, day);
-    if (!date.isValid())
+    return dateOf(year, month, day);
+}
+
+DatePattern datePatternOf(QStringView dateFormat, QStringView systemPattern)
+{
+    DatePattern p;
+    p.order = dateOrderOf(dateFormat).value_or(dateOrderOf(systemPattern).value_or(DateOrder::DayMonthYear));
+    p.systemSeparator = dateSeparatorOf(systemPattern);
+    if (!dateOrderOf(dateFormat))
+        return p;
+    for (QChar c : dateFormat) {
+        if (!c.isLetter() && c != QLatin1Char('\'')) {
+            p.patternSeparator = c;
+            return p;
+        }
+    }
+    // No separator: the pattern must name day, month and year once each, as runs of letters.
+    int runs = 0;
+    QString seen;
+    for (qsizetype i = 0; i < dateFormat.size();) {
+        const QChar letter = dateFormat[i].toLower();
+        qsizetype j = i;
+        while (j < dateFormat.size() && dateFormat[j].toLower() == letter)
+            ++j;
+        if ((letter != QLatin1Char('d') && letter != QLatin1Char('m') && letter != QLatin1Char('y'))
+            || seen.contains(letter) || runs == 3)
+            return p;
+        seen += letter;
+        p.widths[runs++] = letter == QLatin1Char('y') ? (j - i >= 3 ? 4 : 2) : 2;
+        i = j;
+    }
+    p.compact = runs == 3;
+    return p;
+}
+
+std::optional<QDate> parseDate(QStringView text, const DatePattern& pattern, int currentYear)
+{
+    if (pattern.patternSeparator && *pattern.patternSeparator != pattern.systemSeparator) {
+        if (const auto d = parseDate(text, pattern.order, *pattern.patternSeparator, currentYear))
+            return d;
+    }
+    if (const auto d = parseDate(text, pattern.order, pattern.systemSeparator, currentYear))
+        return d;
+    if (pattern.compact)
+        return parseCompactDate(text, pattern, currentYear);
+    return std::nullopt;
+}
+
+std::optional<int> parseTime(QStringView text)
+{
+    DateScanner scan { trimmedLine(text) };
+    int h = 0, m = 0, sec = 0, length = 0;
+    if (!scan.number(h, length) || !scan.character(QLatin1Char(':')) || !scan.number(m, length))
         return std::nullopt;
-    return date;
+    if (scan.character(QLatin1Char(':')) && !scan.number(sec, length))
+        return std::nullopt;
+    scan.skipBlanks();
+    if (scan.pos != scan.s.size())
+        return std::nullopt;
+    const QTime time(h, m, sec);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.msecsSinceStartOfDay();
+}
+
+std::pair<QStringView, QStringView> splitDateTime(QStringView text)
+{
+    text = trimmedLine(text);
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return { text, QStringView() };
+    qsizetype cut = colon;
+    while (cut > 0 && text[cut - 1] != QLatin1Char(' ') && text[cut - 1] != QLatin1Char('T'))
+        --cut;
+    if (cut == 0)
+        return { QStringView(), text };
+    return { text.left(cut - 1), text.mid(cut) };
 }
 
 }

@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace contivo {
 namespace {
 
@@ -43,12 +42,13 @@ std::runtime_error fileError(const QString& path, const QFileDevice& file)
 // the start of a later piece is text (a line that starts with it) and is kept.
 class Utf8Pieces {
 public:
-    void decode(QByteArrayView bytes, QString& text)
+    /// Decodes into text from position `at` on; what stands before stays.
+    void decode(QByteArrayView bytes, QString& text, qsizetype at = 0)
     {
         QStringDecoder& decoder = m_first ? m_start : m_rest;
         m_first = false;
-        text.resize(decoder.requiredSpace(bytes.size()));
-        const QChar* const end = decoder.appendToBuffer(text.data(), bytes);
+        text.resize(at + decoder.requiredSpace(bytes.size()));
+        const QChar* const end = decoder.appendToBuffer(text.data() + at, bytes);
         text.resize(end - text.constData());
     }
 
@@ -221,6 +221,37 @@ public:
         if (m_w - m_buffer.data() >= m_pieceBytes)
             write();
     }
+    /// Where the next byte goes, to come back to with rewind.
+    qsizetype offset() const { return m_w - m_buffer.data(); }
+    void rewind(qsizetype offset) { m_w = m_buffer.data() + offset; }
+    /// Writes each CR and LF from offset on as csv::kCopiedCr and csv::kCopiedLf (three bytes each
+    /// in UTF-8).
+    void encodeBreaksFrom(qsizetype offset)
+    {
+        const qsizetype end = this->offset();
+        qsizetype breaks = 0;
+        for (qsizetype i = offset; i < end; ++i)
+            breaks += m_buffer[static_cast<size_t>(i)] == '\r' || m_buffer[static_cast<size_t>(i)] == '\n';
+        if (breaks == 0)
+            return;
+        if (static_cast<size_t>(end + 2 * breaks) > m_buffer.size()) {
+            m_buffer.resize(static_cast<size_t>(end + 2 * breaks));
+        }
+        char* const base = m_buffer.data();
+        qsizetype w = end + 2 * breaks;
+        for (qsizetype r = end; r-- > offset;) {
+            const char c = base[r];
+            if (c != '\r' && c != '\n') {
+                base[--w] = c;
+                continue;
+            }
+            const char16_t mark = c == '\r' ? csv::kCopiedCr : csv::kCopiedLf;
+            base[--w] = static_cast<char>(0x80 | (mark & 0x3F));
+            base[--w] = static_cast<char>(0x80 | ((mark >> 6) & 0x3F));
+            base[--w] = static_cast<char>(0xE0 | (mark >> 12));
+        }
+        m_w = base + end + 2 * breaks;
+    }
     void write()
     {
         const qsizetype size = m_w - m_buffer.data();
@@ -247,12 +278,12 @@ constexpr quint64 hasZeroByte(quint64 v)
 }
 
 // csv::normaliseLine on bytes, for an ASCII delimiter and separator.
-void normaliseBytes(const char* s, qsizetype n, char d, char separator, Utf8Out& out)
+bool normaliseBytes(const char* s, qsizetype n, char d, char separator, Utf8Out& out)
 {
     // Fields are short: an inline search beats a library call per field. Eight bytes at a time
     // as in nextBreak.
     const quint64 spread = kOnes * static_cast<unsigned char>(d);
-    csv::detail::normaliseFields(s, n, d, separator, out, [&](qsizetype from) {
+    return csv::detail::normaliseFields(s, n, d, separator, out, [&](qsizetype from) {
         while (n - from >= 8) {
             quint64 word;
             std::memcpy(&word, s + from, 8);
@@ -290,29 +321,52 @@ qsizetype nextBreak(const char* data, qsizetype size, qsizetype from, bool& nonA
 // splits them. An undecided encoding (a file without byte-order mark) is settled at the first line
 // holding a non-ASCII byte: everything before is ASCII, which reads the same in both encodings,
 // so the file is UTF-8 exactly when the rest is valid UTF-8. A file of ASCII alone is never
-// checked separately.
-void copyBytes(QTemporaryFile& file, const char* data, qsizetype size, SourceEncoding encoding,
-    const CsvInterface& layout, qsizetype pieceBytes)
+// checked separately. A value left open at the end of its line is looked for on the following
+// lines (the whole source is at hand) and its lines become one row (see CsvWorkingCopy). Returns
+// the encoding the source was read in.
+SourceEncoding copyBytes(QTemporaryFile& file, const char* data, qsizetype size, SourceEncoding encoding,
+    const CsvInterface& layout, qsizetype pieceBytes, std::vector<qsizetype>& joinedLines)
 {
     Utf8Out out(file, pieceBytes, encoding);
     const bool normalise = layout.delimiter.has_value();
     const char d = normalise ? static_cast<char>(layout.delimiter->unicode()) : '\0';
     const char separator = static_cast<char>(layout.separator.unicode());
+    const auto settle = [&](qsizetype from) {
+        encoding = csv::isValidUtf8(data + from, size - from) ? SourceEncoding::Utf8 : SourceEncoding::Cp1252;
+        out.setEncoding(encoding);
+    };
     qsizetype lineIndex = 0;
     qsizetype pos = 0;
     while (pos < size) {
         bool nonAscii = false;
-        const qsizetype lineEnd = nextBreak(data, size, pos, nonAscii);
-        if (nonAscii && encoding == SourceEncoding::Undecided) {
-            encoding
-                = csv::isValidUtf8(data + pos, size - pos) ? SourceEncoding::Utf8 : SourceEncoding::Cp1252;
-            out.setEncoding(encoding);
-        }
+        qsizetype lineEnd = nextBreak(data, size, pos, nonAscii);
+        if (nonAscii && encoding == SourceEncoding::Undecided)
+            settle(pos);
         out.reserveLine(lineEnd - pos);
-        if (normalise && lineIndex >= layout.headerRows)
-            normaliseBytes(data + pos, lineEnd - pos, d, separator, out);
-        else
+        if (normalise && lineIndex >= layout.headerRows) {
+            const qsizetype start = out.offset();
+            if (normaliseBytes(data + pos, lineEnd - pos, d, separator, out)) {
+                const auto value
+                    = csv::detail::findValueEnd(data, size, lineEnd, d, csv::kMaxExtraValueLines);
+                if (value.outcome == csv::detail::ValueContinuation::Closed) {
+                    // The lines of the value again, as one: its breaks lie inside the value.
+                    out.rewind(start);
+                    if (encoding == SourceEncoding::Undecided
+                        && std::any_of(data + pos, data + value.end, [](char c) { return c & 0x80; }))
+                        settle(pos);
+                    out.reserveLine(value.end - pos);
+                    normaliseBytes(data + pos, value.end - pos, d, separator, out);
+                    out.encodeBreaksFrom(start);
+                    joinedLines.push_back(lineIndex);
+                    for (int k = 0; k < value.extraLines; ++k)
+                        out.lineDone();
+                    lineIndex += value.extraLines;
+                    lineEnd = value.end;
+                }
+            }
+        } else {
             out.append(data + pos, lineEnd - pos);
+        }
         out.lineDone();
         ++lineIndex;
         if (lineEnd == size)
@@ -322,36 +376,74 @@ void copyBytes(QTemporaryFile& file, const char* data, qsizetype size, SourceEnc
             ++pos;
     }
     out.write();
+    return encoding;
 }
 
 // The copy made through UTF-16, for marks outside ASCII and for marked UTF-8 that is not valid
 // (its broken sequences become replacement characters exactly as QString::fromUtf8 makes them).
+// A value left open at the end of its line is looked for in the text decoded so far; when that
+// text ends first, the line waits for the next piece.
 void copyText(QTemporaryFile& file, const char* data, qsizetype size, bool utf8, const CsvInterface& layout,
-    qsizetype pieceBytes)
+    qsizetype pieceBytes, std::vector<qsizetype>& joinedLines)
 {
     Utf8Pieces decoder;
     QString text;
     text.reserve(pieceBytes + 4096);
     CopyWriter writer(file, pieceBytes);
     qsizetype lineIndex = 0;
+    qsizetype kept = 0; // characters of lines waiting from the previous piece, at the start of text
     for (qsizetype pos = 0; pos < size;) {
         const qsizetype end = pieceEnd(data, size, pos, pieceBytes);
         if (utf8) {
-            decoder.decode(QByteArrayView(data + pos, end - pos), text);
+            decoder.decode(QByteArrayView(data + pos, end - pos), text, kept);
         } else {
-            text.resize(end - pos);
-            cp1252::decodeInto(data + pos, end - pos, text.data());
+            text.resize(kept + end - pos);
+            cp1252::decodeInto(data + pos, end - pos, text.data() + kept);
         }
         pos = end;
-        csv::forEachLine(text, [&](QStringView line) {
-            if (layout.delimiter && lineIndex >= layout.headerRows)
-                csv::normaliseLine(line, *layout.delimiter, layout.separator, writer.text());
-            else
-                writer.text().append(line);
+        const bool last = pos == size;
+        const QChar* const s = text.constData();
+        const qsizetype n = text.size();
+        qsizetype p = 0; // start of the next line
+        while (p < n) {
+            qsizetype e = p;
+            while (e < n && s[e] != QLatin1Char('\n') && s[e] != QLatin1Char('\r'))
+                ++e;
+            QString& out = writer.text();
+            if (layout.delimiter && lineIndex >= layout.headerRows) {
+                const qsizetype start = out.size();
+                if (csv::normaliseLine(QStringView(s + p, e - p), *layout.delimiter, layout.separator, out)) {
+                    const auto value
+                        = csv::detail::findValueEnd(s, n, e, *layout.delimiter, csv::kMaxExtraValueLines);
+                    if (value.outcome == csv::detail::ValueContinuation::OutOfText && !last) {
+                        out.truncate(start);
+                        break; // decided with the next piece
+                    }
+                    if (value.outcome == csv::detail::ValueContinuation::Closed) {
+                        out.truncate(start);
+                        csv::normaliseLine(
+                            QStringView(s + p, value.end - p), *layout.delimiter, layout.separator, out);
+                        csv::encodeLineBreaks(out, start);
+                        joinedLines.push_back(lineIndex);
+                        for (int k = 0; k < value.extraLines; ++k)
+                            writer.lineDone();
+                        lineIndex += value.extraLines;
+                        e = value.end;
+                    }
+                }
+            } else {
+                out.append(QStringView(s + p, e - p));
+            }
             writer.lineDone();
             ++lineIndex;
-            return true;
-        });
+            p = e < n && s[e] == QLatin1Char('\r') && e + 1 < n && s[e + 1] == QLatin1Char('\n') ? e + 2
+                                                                                                 : e + 1;
+        }
+        kept = p < n ? n - p : 0;
+        if (kept > 0)
+            text.remove(0, p);
+        else
+            text.resize(0);
     }
     writer.write();
 }
@@ -368,7 +460,8 @@ SourceBytes readWholeSource(QFile& source, const QString& path)
     const qint64 expected = std::max<qint64>(source.size(), 0);
     out.block = LargeBlock(static_cast<std::size_t>(expected));
     while (out.size < expected) {
-        const qint64 n = source.read(reinterpret_cast<char*>(out.block.data()) + out.size, expected - out.size);
+        const qint64 n
+            = source.read(reinterpret_cast<char*>(out.block.data()) + out.size, expected - out.size);
         if (n < 0)
             throw fileError(path, source);
         if (n == 0)
@@ -423,7 +516,9 @@ CsvWorkingCopy::CsvWorkingCopy(const QString& csvPath, const CsvInterface& layou
     const bool asciiMarks
         = layout.separator.unicode() < 0x80 && (!layout.delimiter || layout.delimiter->unicode() < 0x80);
     if (asciiMarks && !bom) {
-        copyBytes(m_file, data, size, SourceEncoding::Undecided, layout, m_pieceBytes);
+        m_utf8Text
+            = copyBytes(m_file, data, size, SourceEncoding::Undecided, layout, m_pieceBytes, m_joinedLines)
+            == SourceEncoding::Utf8;
     } else if (asciiMarks && csv::isValidUtf8(data, size)) {
         // QString::fromUtf8 drops a byte-order mark at the start of what it decodes: a second one
         // right after the first goes too.
@@ -431,9 +526,11 @@ CsvWorkingCopy::CsvWorkingCopy(const QString& csvPath, const CsvInterface& layou
             data += 3;
             size -= 3;
         }
-        copyBytes(m_file, data, size, SourceEncoding::Utf8, layout, m_pieceBytes);
+        copyBytes(m_file, data, size, SourceEncoding::Utf8, layout, m_pieceBytes, m_joinedLines);
+        m_utf8Text = true;
     } else {
-        copyText(m_file, data, size, bom || csv::looksLikeUtf8(bytes), layout, m_pieceBytes);
+        m_utf8Text = bom || csv::looksLikeUtf8(bytes);
+        copyText(m_file, data, size, m_utf8Text, layout, m_pieceBytes, m_joinedLines);
     }
     if (!m_file.flush())
         throw fileError(m_file.fileName(), m_file);

@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <functional>
+#include <vector>
 
 namespace contivo {
 
@@ -17,6 +18,11 @@ namespace contivo {
 /// name + random part + ".temp.csv") and mode 0600, so two imports never share it, and it is
 /// removed when the object goes away, whatever happened in between. Throws std::runtime_error when
 /// the CSV file cannot be read or the copy cannot be written.
+///
+/// An enclosed value whose closing delimiter stands on a later line (a line break inside the
+/// value) makes its lines one row of the copy: the breaks inside are written as csv::kCopiedCr and
+/// csv::kCopiedLf, and the row is followed by one empty line for each line it took in, so the
+/// n-th line of the copy is still line n of the file. joinedLines() lists such rows.
 ///
 /// The copy is written completely by the constructor and read back line by line with forEachLine.
 /// Neither step holds the whole text: the source's bytes are read once and decoded piece by piece
@@ -44,6 +50,14 @@ public:
 
     QString fileName() const { return m_file.fileName(); }
 
+    /// The lines (0-based, ascending) holding a value that spans lines, whose breaks the reader
+    /// restores with csv::restoreLineBreaks.
+    const std::vector<qsizetype>& joinedLines() const { return m_joinedLines; }
+
+    /// True when the source was read as UTF-8 (it starts with a byte-order mark, or holds non-ASCII
+    /// bytes that are valid UTF-8): only then can a value hold characters cp1252 cannot store.
+    bool hasUtf8Text() const { return m_utf8Text; }
+
 private:
     /// Calls fn with decoded runs of whole lines (each but the last ending with its line break);
     /// stops when fn returns false.
@@ -51,6 +65,8 @@ private:
 
     QTemporaryFile m_file;
     qsizetype m_pieceBytes;
+    std::vector<qsizetype> m_joinedLines;
+    bool m_utf8Text = false;
 };
 
 }

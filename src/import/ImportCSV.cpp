@@ -10,6 +10,7 @@
 #include "support/DialogProvider.h"
 #include "support/Seams.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace contivo {
@@ -36,18 +37,28 @@ struct ColumnTarget {
     bool ignore = false;
     Field* field = nullptr;
     std::string missingFieldError; ///< the table's error, raised for every row when field is null
+    bool text = false; ///< the field stores text
+    int size = 0; ///< the most characters the field keeps, 0 for no limit
 };
 
 std::vector<ColumnTarget> resolveMapping(RecordTable& table, const CsvInterface& layout)
 {
     std::vector<ColumnTarget> targets;
-    for (const QString& item : layout.mappingItems()) {
+    const QStringList items = layout.mappingItems();
+    // An empty item skips its column (a trailing separator copied from a heading line), as long
+    // as another item names a field: a mapping naming none fails every row.
+    const bool namesAField
+        = std::any_of(items.begin(), items.end(), [](const QString& i) { return !i.isEmpty(); });
+    for (const QString& item : items) {
         const CsvMappingItem m = parseMappingItem(item);
         ColumnTarget t;
-        t.ignore = m.ignore;
-        if (!m.ignore) {
+        t.ignore = m.ignore || (item.isEmpty() && namesAField);
+        if (!t.ignore) {
             t.field = table.FindField(m.fieldName);
-            if (!t.field) {
+            if (t.field) {
+                t.text = storageOf(t.field->DataType()) == ValueStorage::Text;
+                t.size = t.field->DataType() == FieldType::String ? std::max(t.field->Size(), 0) : 0;
+            } else {
                 try {
                     table.FieldByName(m.fieldName);
                     t.missingFieldError = "Field not found";
@@ -61,36 +72,133 @@ std::vector<ColumnTarget> resolveMapping(RecordTable& table, const CsvInterface&
     return targets;
 }
 
+// Values of a row that reach the table other than they were written; counted once the row is
+// posted.
+struct RowChanges {
+    int lossy = 0; ///< characters that cp1252 cannot store
+    int cut = 0; ///< longer than the field
+};
+
+// Changed values of the whole import, with the first lines where they happened.
+class ChangedValues {
+public:
+    static constexpr int kLinesShown = 5;
+
+    void add(int count, qsizetype line)
+    {
+        if (count == 0)
+            return;
+        m_count += count;
+        if (m_lines.size() < kLinesShown)
+            m_lines << QString::number(line);
+        else
+            m_more = true;
+    }
+    /// "N values <what> (records a, b, c...)", nothing when none changed.
+    void report(QStringList& out, const char* what) const
+    {
+        if (m_count == 0)
+            return;
+        out << QStringLiteral("Warning: %1 %2 %3 (records %4%5)")
+                   .arg(m_count)
+                   .arg(m_count == 1 ? QStringLiteral("value") : QStringLiteral("values"))
+                   .arg(QString::fromUtf8(what), m_lines.join(QStringLiteral(", ")),
+                       m_more ? QStringLiteral(", ...") : QString());
+    }
+
+private:
+    int m_count = 0;
+    QStringList m_lines;
+    bool m_more = false;
+};
+
 struct DateRule {
-    csv::DateOrder order;
-    QChar separator;
+    csv::DatePattern pattern;
     int currentYear;
 };
 
-void setColumn(Field& field, QStringView column, const DateRule& dates)
+[[noreturn]] void notADate(QStringView column)
 {
+    throw DatabaseError(QStringLiteral("'%1' is not a valid date").arg(column));
+}
+
+double dateValue(QStringView text, const DateRule& dates, QStringView column)
+{
+    const auto date = csv::parseDate(text, dates.pattern, dates.currentYear);
+    if (!date)
+        notADate(column);
+    return dt::fromDate(*date);
+}
+
+void setColumn(
+    const ColumnTarget& target, QStringView column, const DateRule& dates, bool utf8Text, RowChanges& changes)
+{
+    Field& field = *target.field;
     switch (field.DataType()) {
     case FieldType::Integer:
         field.SetAsInteger(csv::parseInteger(column).value_or(0));
         break;
-    case FieldType::Float:
-        field.SetAsFloat(csv::parseNumber(column).value_or(0.0));
+    case FieldType::Float: {
+        const auto number = csv::parseNumber(column);
+        if (!number) {
+            if (!csv::isBlankLine(column))
+                throw DatabaseError(QStringLiteral("'%1' is not a valid number").arg(column));
+            field.SetAsFloat(0.0); // a blank amount is 0
+            break;
+        }
+        field.SetAsFloat(*number);
         break;
+    }
     case FieldType::Boolean:
         field.SetAsBoolean(csv::parseBoolean(column));
         break;
-    case FieldType::Date: {
+    case FieldType::Date:
+        if (column.isEmpty())
+            field.Clear();
+        else
+            field.SetAsDateTime(dateValue(column, dates, column));
+        break;
+    case FieldType::DateTime: {
         if (column.isEmpty()) {
             field.Clear();
             break;
         }
-        const auto date = csv::parseDate(column, dates.order, dates.separator, dates.currentYear);
-        if (!date)
-            throw DatabaseError(QStringLiteral("'%1' is not a valid date").arg(column));
-        field.SetAsDateTime(dt::fromDate(*date));
+        const auto [datePart, timePart] = csv::splitDateTime(column);
+        const double day = dateValue(datePart, dates, column);
+        double fraction = 0;
+        if (!timePart.isEmpty()) {
+            const auto ms = csv::parseTime(timePart);
+            if (!ms)
+                notADate(column);
+            fraction = *ms / 86400000.0;
+        }
+        field.SetAsDateTime(day < 0 ? day - fraction : day + fraction);
+        break;
+    }
+    case FieldType::Time: {
+        if (column.isEmpty()) {
+            field.Clear();
+            break;
+        }
+        const auto [datePart, timePart] = csv::splitDateTime(column);
+        const auto ms = timePart.isEmpty() ? std::nullopt : csv::parseTime(timePart);
+        if (!ms)
+            throw DatabaseError(QStringLiteral("'%1' is not a valid time").arg(column));
+        if (!datePart.isEmpty())
+            dateValue(datePart, dates, column); // a date written before the time must be one
+        field.SetAsDateTime(*ms / 86400000.0);
         break;
     }
     default:
+        if (target.text) {
+            QStringView kept = column;
+            if (target.size > 0 && column.size() > target.size) {
+                kept = column.left(target.size);
+                ++changes.cut;
+            }
+            if (utf8Text && !cp1252::canEncode(kept))
+                ++changes.lossy;
+        }
         field.SetAsText(column);
         break;
     }
@@ -101,6 +209,7 @@ void setColumn(Field& field, QStringView column, const DateRule& dates)
 int ImportCSV::Import(RecordTable& table, const QString& interfacePath, const QString& csvPath, bool append)
 {
     m_errors.clear();
+    m_warnings.clear();
     if (!append)
         table.EmptyTable();
     return Import(table, CsvInterface::load(interfacePath), csvPath, true);
@@ -109,6 +218,7 @@ int ImportCSV::Import(RecordTable& table, const QString& interfacePath, const QS
 int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QString& csvPath, bool append)
 {
     m_errors.clear();
+    m_warnings.clear();
     if (!append)
         table.EmptyTable();
 
@@ -117,10 +227,14 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
     CsvWorkingCopy copy(csvPath, layout);
 
     const std::vector<ColumnTarget> targets = resolveMapping(table, layout);
-    const QString systemDate = SystemFormats::shortDateFormat();
-    const DateRule dates { csv::dateOrderOf(layout.dateFormat)
-                               .value_or(csv::dateOrderOf(systemDate).value_or(csv::DateOrder::DayMonthYear)),
-        csv::dateSeparatorOf(systemDate), Today().year() };
+    const DateRule dates { csv::datePatternOf(layout.dateFormat, SystemFormats::shortDateFormat()),
+        Today().year() };
+    const bool utf8Text = copy.hasUtf8Text();
+    const std::vector<qsizetype>& joined = copy.joinedLines();
+    size_t nextJoined = 0;
+    QString restored; // a row whose value spans lines, its breaks restored
+    ChangedValues lossy;
+    ChangedValues cut;
 
     ControlsDisabled quiet(table);
     int added = 0;
@@ -129,6 +243,11 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
     csv::Columns columns;
     copy.forEachLine([&](QStringView line) {
         ++lineNumber;
+        if (nextJoined < joined.size() && joined[nextJoined] == lineNumber) {
+            ++nextJoined;
+            restored = csv::restoreLineBreaks(line);
+            line = restored;
+        }
         if (csv::isBlankLine(line))
             return true;
         if (headingsLeft > 0) {
@@ -139,6 +258,7 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
             csv::cutEnclosedColumns(line, *layout.delimiter, layout.separator, columns);
         else
             csv::cutColumns(line, layout.separator, columns);
+        RowChanges changes;
         try {
             table.Append();
             for (size_t n = 0; n < targets.size(); ++n) {
@@ -150,10 +270,12 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
                 const QStringView column = n < static_cast<size_t>(columns.size())
                     ? columns[static_cast<qsizetype>(n)]
                     : QStringView();
-                setColumn(*target.field, column, dates);
+                setColumn(target, column, dates, utf8Text, changes);
             }
             table.Post();
             ++added;
+            lossy.add(changes.lossy, lineNumber);
+            cut.add(changes.cut, lineNumber);
         } catch (const std::exception& e) {
             table.Cancel();
             m_errors
@@ -161,7 +283,15 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
         }
         return true;
     });
+    m_warnings.clear();
+    lossy.report(m_warnings, "with characters that code page 1252 cannot store, stored as '?'");
+    cut.report(m_warnings, "cut to the size of their field");
     return added;
+}
+
+QStringList ImportCSV::DetailLines() const
+{
+    return m_errors + m_warnings;
 }
 
 QByteArray ImportCSV::ExportBytes(RecordTable& dataSet, const CsvInterface& layout)
@@ -174,14 +304,21 @@ QByteArray ImportCSV::ExportBytes(RecordTable& dataSet, const CsvInterface& layo
             const Field& field = dataSet.Fields(i);
             if (i > 0)
                 out += layout.separator;
-            if (layout.delimiter)
-                out += *layout.delimiter;
-            if (field.DataType() == FieldType::Boolean)
-                out += field.AsBoolean() ? layout.trueString : layout.falseString;
-            else
-                out += field.AsString();
-            if (layout.delimiter)
-                out += *layout.delimiter;
+            const QString value = field.DataType() == FieldType::Boolean
+                ? (field.AsBoolean() ? layout.trueString : layout.falseString)
+                : field.AsString();
+            if (layout.delimiter) {
+                // A delimiter inside the value is doubled, as the import reads it back.
+                const QChar d = *layout.delimiter;
+                out += d;
+                if (value.contains(d))
+                    out += QString(value).replace(d, QString(2, d));
+                else
+                    out += value;
+                out += d;
+            } else {
+                out += value;
+            }
         }
         out += QLatin1String("\r\n");
         dataSet.Next();

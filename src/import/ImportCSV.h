@@ -15,8 +15,9 @@ class RecordTable;
 /// and writes a table out as CSV.
 ///
 /// A caller creates one, calls Import, reads Errors() (one "Error in record N: message" per row
-/// that could not be added, N the 0-based line of the file), may show them with ShowErrorDetail,
-/// and destroys it. The engine never saves the table: the caller keeps or discards the rows.
+/// that could not be added, N the 0-based line of the file) and Warnings() (values changed on
+/// the way in), may show both with ShowErrorDetail(DetailLines()), and destroys it. The engine
+/// never saves the table: the caller keeps or discards the rows.
 class ImportCSV {
 public:
     /// Reads the CSV file into the table and returns the number of rows added. Unless appending,
@@ -34,9 +35,19 @@ public:
     /// The errors of the last Import.
     const QStringList& Errors() const { return m_errors; }
 
+    /// What the last Import changed in rows it added, one line per kind: values holding characters
+    /// that cp1252 cannot store (they become '?' when the table is saved) and values cut to their
+    /// field's size, each "Warning: N values ... (records a, b, ...)" with the first five lines
+    /// where it happened. Empty when nothing was changed.
+    const QStringList& Warnings() const { return m_warnings; }
+
+    /// The text of the error detail: the errors, then the warnings.
+    QStringList DetailLines() const;
+
     /// Writes every row of the data set, first to last, as CSV: all fields in field order,
     /// booleans as the interface's TrueString/FalseString, other values as their text; each value
-    /// enclosed in the Delimiter when the interface gives one; no heading line. The file (cp1252,
+    /// enclosed in the Delimiter when the interface gives one, a delimiter inside a value doubled;
+    /// no heading line. The file (cp1252,
     /// CR LF) is replaced atomically; the cursor is left after the last row. Without an interface
     /// file (empty path or missing file) the export defaults apply.
     static void Export(RecordTable& dataSet, const QString& interfacePath, const QString& csvPath);
@@ -51,6 +62,7 @@ public:
 
 private:
     QStringList m_errors;
+    QStringList m_warnings;
 };
 
 /// Asks for a file with a save dialog and writes the data set there as CSV (ImportCSV::Export).

@@ -96,3 +96,73 @@ TEST_F(CliImport, MissingFilesWriteNothing)
         EXPECT_FALSE(QFileInfo::exists(path("o.csv")));
     }
 }
+
+namespace {
+QByteArray bytesOf(const QString& file)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+}
+
+TEST_F(CliImport, NothingImportedLeavesTheTableFileAsItWas)
+{
+    const QString hdr = QStringLiteral(CONTIVO_SOURCE_DIR "/resources/Interfacce/Movimenti.hdr");
+    const QString table = path("Casa.OUT");
+    const QString good = writeLines("good.csv", { "h", R"("15/03/2024";"Spesa";"Pane";"1,50")" });
+    ASSERT_EQ(runCli({ "import", "--interface", hdr, "--csv", good, table }).code, 0);
+    const QByteArray before = bytesOf(table);
+    ASSERT_FALSE(before.isEmpty());
+
+    const QString failing
+        = writeLines("bad.csv", { "h", R"("bad";"x";"y";"1")", R"("01/01/2024";"x";"y";"z")" });
+    const QString empty = writeBytes("empty.csv", "");
+    const QString otherYear = writeLines("old.csv", { "h", R"("02/01/2023";"Vecchio";"z";"5")" });
+    struct Case {
+        QStringList args;
+        QStringList errors; // each must be on stderr
+    };
+    const Case cases[] = {
+        { { "--csv", failing },
+            { "Error in record 1: 'bad' is not a valid date",
+                "Error in record 2: 'z' is not a valid number" } },
+        { { "--csv", failing, "--append" }, { "Error in record 1: 'bad' is not a valid date" } },
+        { { "--csv", empty }, {} },
+        { { "--csv", otherYear, "--year", "2024" }, {} },
+        { { "--csv", otherYear, "--append", "--year", "2024" }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r
+            = runCli(QStringList { "import", "--interface", hdr } + c.args + QStringList { table });
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        for (const QString& error : c.errors)
+            EXPECT_TRUE(r.err.contains(error + "\n")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("No row imported")) << r.err.toStdString();
+        EXPECT_TRUE(bytesOf(table) == before);
+    }
+    // A table file that did not exist is not created either.
+    EXPECT_EQ(runCli({ "import", "--interface", hdr, "--csv", failing, path("Nuova.OUT") }).code, 1);
+    EXPECT_FALSE(QFileInfo::exists(path("Nuova.OUT")));
+}
+
+TEST_F(CliImport, AppendWithAYearFiltersOnlyTheNewRows)
+{
+    const QString hdr = QStringLiteral(CONTIVO_SOURCE_DIR "/resources/Interfacce/Movimenti.hdr");
+    const QString table = path("Casa.OUT");
+    const QString first = writeLines(
+        "first.csv", { "h", R"("02/01/2023";"Vecchio";"a";"5")", R"("15/03/2024";"Spesa";"b";"1")" });
+    ASSERT_EQ(runCli({ "import", "--interface", hdr, "--csv", first, table }).code, 0);
+
+    const QString more = writeLines("more.csv",
+        { "h", R"("03/01/2023";"Vecchio";"c";"5")", R"("16/04/2024";"Spesa";"d";"2")",
+            R"("17/04/2024";"Spesa";"e";"3")" });
+    const Result r
+        = runCli({ "import", "--interface", hdr, "--csv", more, "--append", "--year", "2024", table });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "imported 2\n");
+    // The rows already in the file stay, whatever their year; the new ones are filtered.
+    EXPECT_EQ(comments(table), (QStringList { "a/0", "b/0", "d/4", "e/4" }));
+}

@@ -76,7 +76,7 @@ TEST(CsvInterfaceKeys, MappingItemsAreCutAtTheSeparatorAndLimited)
         "Separator=|", "Delimiter=\"", "FieldMapping=$Data|Tipologia| $Commento|" + QString(300, 'x') });
     const QStringList items = f.mappingItems();
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[2], " $Commento"); // not trimmed
+    EXPECT_EQ(items[2], "$Commento"); // blanks around an item are trimmed
     EXPECT_EQ(items[3].size(), 255);
 
     struct Case {

@@ -122,6 +122,16 @@ TEST(CsvConversions, NumberRule)
         { "- 5", std::nullopt },
         { "\u20AC 5", std::nullopt },
         { "1e999", std::nullopt },
+        // Blanks group thousands between a digit and three digits, and nowhere else.
+        { "1 620,00", 1620.0 },
+        { "-1\u00A0620,00", -1620.0 },
+        { "1\u202F234\u202F567.5", 1234567.5 },
+        { "1 234 567,89", 1234567.89 },
+        { "1 62", std::nullopt },
+        { "12 3456", std::nullopt },
+        { "1  620", std::nullopt },
+        { "1 620 ,5", std::nullopt },
+        { "\u00A0", std::nullopt },
     };
     for (const Case& c : cases) {
         const auto v = parseNumber(QString::fromUtf8(c.text));
@@ -205,6 +215,75 @@ TEST(CsvConversions, DatesFollowThePatternOrder)
         const auto d = parseDate(QStringView(c.text), c.order, QLatin1Char(c.separator), 2026);
         EXPECT_EQ(d.value_or(QDate()), c.expected) << QString::fromUtf16(c.text).toStdString();
     }
+}
+
+TEST(CsvConversions, DatesInThePatternsOwnSeparatorOrNone)
+{
+    const auto DMY = DateOrder::DayMonthYear;
+    const auto YMD = DateOrder::YearMonthDay;
+    struct PatternCase {
+        const char16_t* dateFormat;
+        DateOrder order;
+        std::optional<QChar> separator;
+        bool compact;
+    };
+    const PatternCase patterns[] = {
+        { u"dd.MM.yyyy", DMY, QLatin1Char('.'), false },
+        { u"yyyy-MM-dd", YMD, QLatin1Char('-'), false },
+        { u"yyyyMMdd", YMD, std::nullopt, true },
+        { u"", DMY, std::nullopt, false }, // the system's order
+        { u"ddMM", DMY, std::nullopt, false }, // no year: not compact
+        { u"ddMMddyy", DMY, std::nullopt, false },
+    };
+    for (const PatternCase& c : patterns) {
+        const DatePattern p = datePatternOf(c.dateFormat, u"dd/MM/yyyy");
+        EXPECT_EQ(p.order, c.order) << QString::fromUtf16(c.dateFormat).toStdString();
+        EXPECT_EQ(p.patternSeparator, c.separator) << QString::fromUtf16(c.dateFormat).toStdString();
+        EXPECT_EQ(p.compact, c.compact) << QString::fromUtf16(c.dateFormat).toStdString();
+        EXPECT_EQ(p.systemSeparator, QLatin1Char('/'));
+    }
+
+    struct Case {
+        const char16_t* dateFormat;
+        const char16_t* text;
+        QDate expected; // invalid: not a date
+    };
+    const Case cases[] = {
+        { u"dd.MM.yyyy", u"15.03.2024", QDate(2024, 3, 15) },
+        { u"dd.MM.yyyy", u"15/03/2024", QDate(2024, 3, 15) }, // the system's separator as well
+        { u"dd.MM.yyyy", u"15.03/2024", QDate() }, // but not both
+        { u"dd.MM.yyyy", u"15-03-2024", QDate() },
+        { u"dd.MM.yyyy", u"15.03.", QDate(2026, 3, 15) },
+        { u"d. M. yyyy", u"5. 3. 2024", QDate(2024, 3, 5) },
+        { u"yyyy-MM-dd", u"2024-03-15", QDate(2024, 3, 15) },
+        { u"yyyyMMdd", u"20240315", QDate(2024, 3, 15) },
+        { u"yyyyMMdd", u" 20240315 ", QDate(2024, 3, 15) },
+        { u"yyyyMMdd", u"2024/03/15", QDate(2024, 3, 15) },
+        { u"yyyyMMdd", u"2024031", QDate() },
+        { u"yyyyMMdd", u"20240230", QDate() },
+        { u"ddMMyy", u"150324", QDate(2024, 3, 15) },
+        { u"MMddyyyy", u"03152024", QDate(2024, 3, 15) },
+        { u"yyyyMMdd", u"2024O315", QDate() },
+    };
+    for (const Case& c : cases) {
+        const auto d = parseDate(c.text, datePatternOf(c.dateFormat, u"dd/MM/yyyy"), 2026);
+        EXPECT_EQ(d.value_or(QDate()), c.expected) << QString::fromUtf16(c.dateFormat).toStdString() << " "
+                                                   << QString::fromUtf16(c.text).toStdString();
+    }
+
+    EXPECT_EQ(parseTime(u" 7:05 "), 7 * 3600000 + 5 * 60000);
+    EXPECT_EQ(parseTime(u"23:59:59"), 86399000);
+    for (const char16_t* bad : { u"24:00", u"10", u"10:", u"10:60", u"10-30", u"10:30x" })
+        EXPECT_FALSE(parseTime(bad).has_value()) << QString::fromUtf16(bad).toStdString();
+    using Split = std::pair<QString, QString>;
+    const auto split = [](const char16_t* t) {
+        const auto [date, time] = splitDateTime(t);
+        return Split { date.toString(), time.toString() };
+    };
+    EXPECT_EQ(split(u"15.03.2024 10:30"), (Split { "15.03.2024", "10:30" }));
+    EXPECT_EQ(split(u"2024-03-15T10:30:00"), (Split { "2024-03-15", "10:30:00" }));
+    EXPECT_EQ(split(u" 10:30 "), (Split { "", "10:30" }));
+    EXPECT_EQ(split(u"15.03.2024"), (Split { "15.03.2024", "" }));
 }
 
 TEST(CsvDecoding, Utf8DetectionElseCp1252)

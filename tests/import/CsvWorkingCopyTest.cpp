@@ -11,21 +11,74 @@ using contivo::testing::CsvFixture;
 
 namespace {
 
+// True when the text ends inside a field enclosed in d (two d in a row inside a field stand for one).
+bool endsInsideField(const QString& text, QChar d)
+{
+    bool open = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != d)
+            continue;
+        if (!open)
+            open = true;
+        else if (i + 1 < text.size() && text[i + 1] == d)
+            ++i;
+        else
+            open = false;
+    }
+    return open;
+}
+
 // The copy built the straightforward way, from the whole decoded text at once: the piecewise
-// copy must give exactly these bytes whatever its piece size.
+// copy must give exactly these bytes whatever its piece size. A line that ends inside an enclosed
+// field takes in the following lines up to the one that closes it (at most the limit), its breaks
+// written as the two noncharacters and followed by one empty line per line taken in.
 QByteArray wholeTextCopy(const QByteArray& source, const CsvInterface& layout)
 {
+    const QString text = csv::decodeCsvBytes(source);
+    QStringList lines;
+    QStringList breaks; // the break after each line
+    for (qsizetype i = 0, start = 0; i <= text.size(); ++i) {
+        if (i == text.size()) {
+            if (start < i)
+                lines << text.mid(start), breaks << QString();
+            break;
+        }
+        if (text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            continue;
+        const qsizetype length
+            = text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? 2 : 1;
+        lines << text.mid(start, i - start);
+        breaks << text.mid(i, length);
+        i += length - 1;
+        start = i + 1;
+    }
     QString out;
-    qsizetype index = 0;
-    csv::forEachLine(csv::decodeCsvBytes(source), [&](QStringView line) {
-        if (layout.delimiter && index >= layout.headerRows)
-            csv::normaliseLine(line, *layout.delimiter, layout.separator, out);
-        else
-            out.append(line);
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        if (layout.delimiter && index >= layout.headerRows) {
+            QString row = lines[index];
+            int extra = 0;
+            if (endsInsideField(row, *layout.delimiter)) {
+                QString span = row;
+                for (int k = 1; k <= csv::kMaxExtraValueLines && index + k < lines.size(); ++k) {
+                    span += breaks[index + k - 1] + lines[index + k];
+                    if (!endsInsideField(span, *layout.delimiter)) {
+                        row = span;
+                        extra = k;
+                        break;
+                    }
+                }
+            }
+            QString normalised;
+            csv::normaliseLine(row, *layout.delimiter, layout.separator, normalised);
+            normalised.replace(QLatin1Char('\r'), QChar(csv::kCopiedCr))
+                .replace(QLatin1Char('\n'), QChar(csv::kCopiedLf));
+            out += normalised + QString(extra, QLatin1Char('\n'));
+            index += extra;
+        } else {
+            out.append(lines[index]);
+        }
         out.append(QLatin1Char('\n'));
-        ++index;
-        return true;
-    });
+    }
     return out.toUtf8();
 }
 
@@ -206,4 +259,59 @@ TEST_F(CsvWorkingCopyPieces, ImportCountsLinesAcrossPieces)
     EXPECT_EQ(engine.Errors(), expectedErrors);
     EXPECT_EQ(table.RecordCount(), good);
     EXPECT_TRUE(tmpEntries().isEmpty());
+}
+
+TEST_F(CsvWorkingCopyPieces, ValueOverLinesIsOneRowWhateverThePieces)
+{
+    // A value over three lines (CR LF, then LF) in the middle of the file: one row of the copy
+    // with its breaks as the two noncharacters, then two empty lines so later lines keep their
+    // numbers. Both routes, every piece size.
+    const QString cr = QString(QChar(csv::kCopiedCr));
+    const QString lf = QString(QChar(csv::kCopiedLf));
+    struct Case {
+        const CsvInterface* layout;
+        QByteArray source;
+        QString expected;
+        qsizetype joinedLine;
+        qsizetype lineCount;
+    };
+    const Case cases[] = {
+        { &kEnclosed, "h\r\n\"a\";\"uno\r\ndue\n\"\"tre\"\"\";\"x\"\r\n\"b\";\"c\"\r\n",
+            "h\n\"a\";\"uno" + cr + lf + "due" + lf + "\"tre\"\";\"x\"\n\n\n\"b\";\"c\"\n", 1, 5 },
+        { &kGuillemets,
+            QByteArray("\xC2\xAB"
+                       "a\xC2\xAB\xC2\xA7\xC2\xAB"
+                       "uno\r\ndue\ntre\xC2\xAB\xC2\xA7\xC2\xAB"
+                       "x\xC2\xAB\r\n\xC2\xAB"
+                       "b\xC2\xAB\r\n"),
+            QString::fromUtf8("«a«§«uno") + cr + lf + "due" + lf + QString::fromUtf8("tre«§«x«\n\n\n«b«\n"),
+            0, 4 },
+    };
+    for (const Case& c : cases) {
+        for (qsizetype piece = 1; piece <= 40; ++piece) {
+            const QString csv = writeBytes(QStringLiteral("v.csv"), c.source);
+            CsvWorkingCopy copy(csv, *c.layout, piece);
+            EXPECT_EQ(QString::fromUtf8(copiedBytes(copy)), c.expected) << piece;
+            EXPECT_EQ(copy.joinedLines(), (std::vector<qsizetype> { c.joinedLine })) << piece;
+            EXPECT_EQ(readBack(copy).size(), c.lineCount) << piece;
+        }
+    }
+}
+
+TEST_F(CsvWorkingCopyPieces, StrayDelimiterDoesNotSwallowTheFile)
+{
+    // A delimiter that no later line within the limit closes: its line is read alone, as a line
+    // whose value runs to its end less its last character, and the lines after it are rows.
+    QByteArray source = "\"stray;ab\r\n";
+    QByteArray expected = "\"stray;a\"\n";
+    for (int i = 0; i <= csv::kMaxExtraValueLines; ++i) {
+        source += "\"r" + QByteArray::number(i) + "\"\r\n";
+        expected += "\"r" + QByteArray::number(i) + "\"\n";
+    }
+    source += "\"\r\n";
+    expected += "\"\"\n";
+    const CsvInterface layout = CsvInterface::fromLines({ "Separator=;", "Delimiter=\"" });
+    CsvWorkingCopy copy(writeBytes(QStringLiteral("s.csv"), source), layout);
+    EXPECT_TRUE(copiedBytes(copy) == expected);
+    EXPECT_TRUE(copy.joinedLines().empty());
 }

@@ -30,7 +30,7 @@ TEST_F(ExportCsvTest, SeparatorDelimiterAndNoHeading)
         QByteArray expected;
     };
     const Case cases[] = {
-        { {}, "\"Cibo\",\"255\"\r\n\"Citt\xE0 \"nuova\"\",\"0\"\r\n" }, // defaults; delimiters not doubled
+        { {}, "\"Cibo\",\"255\"\r\n\"Citt\xE0 \"\"nuova\"\"\",\"0\"\r\n" }, // defaults; delimiters doubled
         { { "Separator=;" }, "Cibo;255\r\nCitt\xE0 \"nuova\";0\r\n" }, // a file without Delimiter: bare
         { { "Separator=|x", "Delimiter='", "HeaderRows=3", "FieldMapping=$Colore" },
             "'Cibo'|'255'\r\n'Citt\xE0 \"nuova\"'|'0'\r\n" },
@@ -127,4 +127,60 @@ TEST_F(ExportCsvTest, ErrorDetailThatCannotBeWrittenShowsTheKeyedError)
         QString::fromUtf8("Si è verificato un errore nella generazione del file di dettaglio")))
         << dialogs.messages()[0].text.toStdString();
     EXPECT_TRUE(dialogs.messages()[0].title.startsWith("Contivo"));
+}
+
+TEST_F(ExportCsvTest, ExportThenImportGivesTheSameRows)
+{
+    // Values that stress the enclosing: the delimiter inside, at the start and at the end, the
+    // separator, line breaks, blanks around, the euro sign. Two layouts, each written and read
+    // with the same interface.
+    RecordTable source(QStringLiteral("Sorgente"));
+    declareMovements(source);
+    struct Row {
+        QString type;
+        QString comment;
+        double amount;
+    };
+    const Row rows[] = {
+        { "Spesa", "pane \"buono\"", 1234.5 },
+        { "a,b;c", "\"citato\" all'inizio e alla fine \"", -2.25 },
+        { " spazi ", "riga uno\r\nriga due\nriga tre", 0.1 },
+        { QString::fromUtf8("€ euro"), "  blanks  ", -1000000 },
+        { "'", "''", 7 },
+    };
+    int day = 1;
+    for (const Row& r : rows) {
+        source.Append();
+        source.FieldByName("Data").SetAsDateTime(dt::fromDate(QDate(2024, 3, day)));
+        source.FieldByName("Tipologia").SetAsString(r.type);
+        source.FieldByName("Commento").SetAsString(r.comment);
+        source.FieldByName("Movimento").SetAsFloat(r.amount);
+        source.FieldByName("Mese").SetAsInteger(3);
+        source.FieldByName("Saldo").SetAsFloat(day * 1.5);
+        source.Post();
+        ++day;
+    }
+    const QStringList fields { "Data", "Tipologia", "Commento", "Movimento", "Mese", "Saldo" };
+    const QStringList expected = rowsOf(source, fields);
+    const QStringList layouts[] = {
+        { "Separator=,", "Delimiter=\"" },
+        { "Separator=;", "Delimiter='" },
+    };
+    for (const QStringList& layout : layouts) {
+        SCOPED_TRACE(layout.join(' ').toStdString());
+        const QString sep = layout[0].mid(10);
+        const QString hdr = writeLines("giro.hdr",
+            layout
+                + QStringList { "FieldMapping=$Data" + sep + "$Tipologia" + sep + "$Commento" + sep
+                        + "$Movimento" + sep + "$Mese" + sep + "$Saldo",
+                    "DateFormat=dd/MM/yyyy" });
+        ImportCSV::Export(source, hdr, path("giro.csv"));
+        RecordTable back(QStringLiteral("Ritorno"));
+        declareMovements(back);
+        ImportCSV engine;
+        EXPECT_EQ(engine.Import(back, hdr, path("giro.csv"), false), 5);
+        EXPECT_TRUE(engine.Errors().isEmpty()) << engine.Errors().join('\n').toStdString();
+        EXPECT_TRUE(engine.Warnings().isEmpty()) << engine.Warnings().join('\n').toStdString();
+        EXPECT_EQ(rowsOf(back, fields), expected);
+    }
 }

@@ -2,6 +2,7 @@
 #include "base/DateTime.h"
 #include "import/CsvWorkingCopy.h"
 #include "import/ImportTestSupport.h"
+#include "support/Seams.h"
 
 #include <QFileInfo>
 
@@ -80,7 +81,7 @@ TEST_F(ImportCsv, NumberRuleAndDateOrderOfTheInterface)
         { "MM/dd/yyyy", "04/05/2024", "1,234.50", QDate(2024, 4, 5), 1234.5 },
         { "yyyy-MM-dd", "2024/04/05", "1.234", QDate(2024, 4, 5), 1.234 }, // the system separator counts
         { "d/M/yy", "5/4/24", "-3", QDate(2024, 4, 5), -3.0 },
-        { "dd/MM/yyyy", "05/04/2024", "abc", QDate(2024, 4, 5), 0.0 },
+        { "dd/MM/yyyy", "05/04/2024", "  ", QDate(2024, 4, 5), 0.0 }, // a blank amount is 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dateFormat);
@@ -122,7 +123,7 @@ TEST_F(ImportCsv, MappingFaultsFailEveryDataLine)
     };
     const Case cases[] = {
         { nullptr, "" },
-        { "$Data; $Commento", " $Commento" }, // a blank after the separator
+        { ";", "" }, // empty items alone name no field
         { "$Data;$Nessuno", "Nessuno" },
     };
     for (const Case& c : cases) {
@@ -283,4 +284,179 @@ TEST_F(ImportCsv, WorkingCopyIsPrivateUniqueAndRemoved)
     }
     EXPECT_FALSE(QFileInfo::exists(firstName));
     EXPECT_TRUE(tmpEntries().isEmpty());
+}
+
+// Bank exports as banks write them, read through interface files written for them.
+
+TEST_F(ImportCsv, GermanExportWithDottedDatesAndATrailingSeparator)
+{
+    // The mapping was copied from the heading line, trailing separator included.
+    const QString hdr = writeLines("Bank.hdr",
+        { "HeaderRows=1", "Separator=;", "Delimiter=\"",
+            "FieldMapping=$Data;(ignore);(ignore);$Tipologia;$Commento;$Movimento;",
+            "DateFormat=dd.MM.yyyy" });
+    const QString csv = writeLines("umsaetze.csv",
+        { QString::fromUtf8(
+              "Buchungstag;Valuta;Auftraggeber/Empfänger;Buchungstext;Verwendungszweck;Betrag;"),
+            QString::fromUtf8(
+                R"("15.03.2024";"15.03.2024";"Bäckerei Müller";"Kartenzahlung";"Brötchen";"-4,35";)"),
+            R"("18.03.2024";"18.03.2024";"Stadtwerke";"Lastschrift";"Strom 03/24";"-1.234,56";)",
+            R"("01.04.2024";"29.03.2024";"Arbeitgeber GmbH";"Gutschrift";"Gehalt";"2.850,00";)" });
+    EXPECT_EQ(engine.Import(table, hdr, csv, false), 3);
+    EXPECT_TRUE(engine.Errors().isEmpty()) << engine.Errors().join('\n').toStdString();
+    EXPECT_EQ(rowsOf(table, kMovementFields),
+        (QStringList { QString::fromUtf8("15/03/2024|Kartenzahlung|Brötchen|-4,35"),
+            "18/03/2024|Lastschrift|Strom 03/24|-1234,56", "01/04/2024|Gutschrift|Gehalt|2850" }));
+}
+
+TEST_F(ImportCsv, FrenchExportWithADescriptionOverTwoLines)
+{
+    const QString hdr = writeLines("Banque.hdr",
+        { "HeaderRows=1", "Separator=;", "Delimiter=\"", "FieldMapping=$Data;$Commento;$Movimento",
+            "DateFormat=dd/MM/yyyy" });
+    // Lines: 0 heading, 1-2 one row, 3 a row, 4 a bad row, 5 a row with a non-breaking space, 6-7
+    // a bad row, 8 a row.
+    const QString csv = writeLines("releve.csv",
+        { QString::fromUtf8("Date;Libellé;Montant"), R"("05/03/2024";"PRLV SEPA EDF)",
+            R"(Facture 123456";"-1 620,00")", R"("06/03/2024";"CB CARREFOUR";"-45,90")", R"("bad";"x";"1")",
+            QString::fromUtf8("\"07/03/2024\";\"VIR SALAIRE\";\"2\u00A0250,00\""), R"("08/03/2024";"AVOIR)",
+            R"(REMBOURSEMENT";"abc")", R"("09/03/2024";"FRAIS";"-2,00")" });
+    EXPECT_EQ(engine.Import(table, hdr, csv, false), 4);
+    // A refused row over two lines is named by its first line.
+    EXPECT_EQ(engine.Errors(),
+        (QStringList { "Error in record 4: 'bad' is not a valid date",
+            "Error in record 6: 'abc' is not a valid number" }));
+    EXPECT_EQ(rowsOf(table, kMovementFields),
+        (QStringList { "05/03/2024||PRLV SEPA EDF\r\nFacture 123456|-1620", "06/03/2024||CB CARREFOUR|-45,9",
+            "07/03/2024||VIR SALAIRE|2250", "09/03/2024||FRAIS|-2" }));
+}
+
+TEST_F(ImportCsv, ItalianExportAmountsThatCannotBeReadAreErrors)
+{
+    const QString hdr = writeLines("Banca.hdr",
+        { "HeaderRows=1", "Separator=;", "FieldMapping=$Data;(ignore);$Movimento;$Commento",
+            "DateFormat=dd/MM/yyyy" });
+    const QString csv = writeLines("movimenti.csv",
+        { "Data contabile;Data valuta;Importo;Descrizione",
+            "15/03/2024;15/03/2024;26.851,95;BONIFICO DA ROSSI",
+            "18/03/2024;18/03/2024;RATA MUTUO", // the amount is missing: the description moves into its
+                                                // column
+            "19/03/2024;19/03/2024;26.851,95|;GIROCONTO", "20/03/2024;20/03/2024;;SPESE TENUTA CONTO",
+            "21/03/2024;21/03/2024;-1 620,00;F24" });
+    EXPECT_EQ(engine.Import(table, hdr, csv, false), 3);
+    EXPECT_EQ(engine.Errors(),
+        (QStringList { "Error in record 2: 'RATA MUTUO' is not a valid number",
+            "Error in record 3: '26.851,95|' is not a valid number" }));
+    EXPECT_EQ(rowsOf(table, kMovementFields),
+        (QStringList { "15/03/2024||BONIFICO DA ROSSI|26851,95", "20/03/2024||SPESE TENUTA CONTO|0",
+            "21/03/2024||F24|-1620" }));
+}
+
+TEST_F(ImportCsv, DatesTimesAndDateTimesInTheInterfacesOwnPattern)
+{
+    RecordTable t(QStringLiteral("Orari"));
+    t.AddField(QStringLiteral("Giorno"), FieldType::Date);
+    t.AddField(QStringLiteral("Quando"), FieldType::DateTime);
+    t.AddField(QStringLiteral("Ora"), FieldType::Time);
+    struct Case {
+        const char* dateFormat;
+        const char* line; // day;date and time;time
+        QDate day;
+        QDateTime when;
+        QTime time;
+    };
+    const QDate d(2024, 3, 15);
+    const QDateTime q(d, QTime(10, 30));
+    const Case cases[] = {
+        { "dd.MM.yyyy", "15.03.2024;15.03.2024 10:30;10:30", d, q, QTime(10, 30) },
+        { "dd.MM.yy", "15.03.24;15/03/24 10:30;10:30:15", d, q,
+            QTime(10, 30, 15) }, // the system's separator too
+        { "yyyy-MM-dd", "2024-03-15;2024-03-15T10:30:00;7:05", d, q, QTime(7, 5) },
+        { "yyyyMMdd", "20240315;20240315 10:30;20240315 23:59", d, q, QTime(23, 59) },
+        { "MM/dd/yyyy", "03/15/2024;03/15/2024 10:30; 10:30 ", d, q, QTime(10, 30) },
+        { "dd.MM.yyyy", "15.03.;15.03.2024;00:00", QDate(Today().year(), 3, 15), d.startOfDay(),
+            QTime(0, 0) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dateFormat);
+        SCOPED_TRACE(c.line);
+        const QString hdr = writeLines("o.hdr",
+            { "Separator=;", "FieldMapping=$Giorno;$Quando;$Ora",
+                QStringLiteral("DateFormat=") + c.dateFormat });
+        const QString csv = writeLines("o.csv", { QString::fromLatin1(c.line) });
+        ImportCSV orari;
+        ASSERT_EQ(orari.Import(t, hdr, csv, false), 1) << orari.Errors().join('\n').toStdString();
+        t.First();
+        EXPECT_EQ(dt::toDate(t.FieldByName("Giorno").AsDateTime()), c.day);
+        EXPECT_EQ(dt::toDateTime(t.FieldByName("Quando").AsDateTime()), c.when);
+        EXPECT_NEAR(t.FieldByName("Ora").AsDateTime(), c.time.msecsSinceStartOfDay() / 86400000.0, 1e-9);
+    }
+
+    // Texts the pattern does not describe are refused, each with its own error.
+    const QString hdr
+        = writeLines("o.hdr", { "Separator=;", "FieldMapping=$Giorno;$Quando;$Ora", "DateFormat=yyyyMMdd" });
+    const QString csv = writeLines("o.csv",
+        { "2024031;20240315 10:30;10:30", "20240315;20240315 25:00;10:30", "20240315;20240315;10-30",
+            "20240315;20240315;2024031 10:30" });
+    EXPECT_EQ(engine.Import(t, hdr, csv, false), 0);
+    EXPECT_EQ(engine.Errors(),
+        (QStringList { "Error in record 0: '2024031' is not a valid date",
+            "Error in record 1: '20240315 25:00' is not a valid date",
+            "Error in record 2: '10-30' is not a valid time",
+            "Error in record 3: '2024031 10:30' is not a valid date" }));
+}
+
+TEST_F(ImportCsv, ChangedValuesAreReportedWithTheirLines)
+{
+    const QString hdr = writeLines("w.hdr",
+        { "Separator=;", "FieldMapping=$Data;$Tipologia;$Commento;$Movimento", "DateFormat=dd/MM/yyyy" });
+    const QString longText = QStringLiteral("ADDEBITO DIRETTO SDD ") + QString(179, QLatin1Char('x'));
+    ASSERT_EQ(longText.size(), 200);
+    const QStringList lines {
+        QString::fromUtf8("01/03/2024;Spesa;Caffè a Łódź;-3,00"), // Ł and ź: not in cp1252
+        QString::fromUtf8("02/03/2024;Spesa;Zürich ☕;-4,00"), // ☕: not in cp1252
+        "03/03/2024;Abbonamento mensile;" + longText + ";-9,99", // both texts too long
+        QString::fromUtf8("04/03/2024;Spesa;€ e è;-1,00"), // all in cp1252
+        QString::fromUtf8("bad;Spesa;Łódź;1"), // refused: not counted
+    };
+    const QString csv = writeBytes("w.csv", lines.join("\r\n").toUtf8());
+    EXPECT_EQ(engine.Import(table, hdr, csv, false), 4);
+    const QStringList warnings {
+        "Warning: 2 values with characters that code page 1252 cannot store, stored as '?' (records 0, 1)",
+        "Warning: 2 values cut to the size of their field (records 2)",
+    };
+    EXPECT_EQ(engine.Warnings(), warnings);
+    EXPECT_EQ(engine.DetailLines(), engine.Errors() + warnings);
+    ASSERT_EQ(engine.Errors().size(), 1);
+    table.First();
+    table.Next();
+    table.Next();
+    EXPECT_EQ(table.FieldByName("Commento").AsString(), longText.left(128));
+
+    // The first five lines are named; a cp1252 file only has its cut values to report.
+    QStringList many;
+    for (int i = 1; i <= 7; ++i)
+        many << QString::fromUtf8("0%1/03/2024;Spesa;Łódź;-1").arg(i);
+    EXPECT_EQ(engine.Import(table, hdr, writeBytes("m.csv", many.join("\n").toUtf8()), false), 7);
+    EXPECT_EQ(engine.Warnings(),
+        QStringList { "Warning: 7 values with characters that code page 1252 cannot store, stored as '?' "
+                      "(records 0, 1, 2, 3, 4, ...)" });
+    const QString cp1252
+        = writeLines("c.csv", { QString::fromUtf8("05/03/2024;Spesa;Città € ") + longText + ";1" });
+    EXPECT_EQ(engine.Import(table, hdr, cp1252, false), 1);
+    EXPECT_EQ(
+        engine.Warnings(), QStringList { "Warning: 1 value cut to the size of their field (records 0)" });
+}
+
+TEST_F(ImportCsv, InterfaceFilesForgiveWhatPeopleWrite)
+{
+    // A UTF-8 byte-order mark before the first key, blanks around the items, an empty item in the
+    // middle and one at the end: the mark is skipped, the blanks go, the empty items skip columns.
+    const QString hdr = writeBytes("forgiving.hdr",
+        "\xEF\xBB\xBFSeparator=;\r\nFieldMapping= $Data ; $Commento ;; (IGNORE) ;$Movimento;\r\n"
+        "DateFormat=dd/MM/yyyy\r\n");
+    const QString csv = writeLines("f.csv", { "01/02/2024;affitto;x;y;-700,00;z" });
+    EXPECT_EQ(engine.Import(table, hdr, csv, false), 1);
+    EXPECT_TRUE(engine.Errors().isEmpty()) << engine.Errors().join('\n').toStdString();
+    EXPECT_EQ(rowsOf(table, kMovementFields), QStringList { "01/02/2024||affitto|-700" });
 }
