@@ -50,6 +50,7 @@ int MovementImport::run(
     const QString yearFolder = SottocartellaUtente(QStringLiteral("Tabelle/") + yearText);
     const QString sideFile = yearFolder + category + QLatin1Char('.') + suffix;
     RecordTable& table = m_dc.TabellaImport;
+    m_wroteFiles = false;
 
     const bool sideFileExisted = QFileInfo::exists(sideFile);
     if (sideFileExisted)
@@ -62,6 +63,7 @@ int MovementImport::run(
         return n;
 
     n = FiltraAnno(table, yearText.toInt(), n);
+    m_wroteFiles = true;
     m_dc.SaveFormat.Save(table, sideFile);
 
     for (const QString& twin : { QStringLiteral("IN"), QStringLiteral("OUT") }) {
