@@ -16,8 +16,8 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     // the data goes in.
     if (!file.setPermissions(kPrivateFilePermissions)) {
         file.cancelWriting();
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
-                                     .arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()).toStdString());
     }
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")

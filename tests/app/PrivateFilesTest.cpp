@@ -89,15 +89,15 @@ TEST_F(PrivateFilesTest, EveryFolderAndFileTheProgramWritesInTheUserFolderIsOwne
     writeText(exchange() + "Movimenti_Banca_2023_ENTRATE.csv",
         "Data;Tipologia;Commento;Importo\r\n01/02/2023;Stipendio;febbraio;1500\r\n");
     m_main->FolderMonitorChange();
-    ImportCSV::Export(
-        uscite, MovementImport::interfaceFile(), SottocartellaUtente(QStringLiteral("Esportazioni")) + "Casa.csv");
+    ImportCSV::Export(uscite, MovementImport::interfaceFile(),
+        SottocartellaUtente(QStringLiteral("Esportazioni")) + "Casa.csv");
     SottocartellaUtente(QStringLiteral("Temp"));
 
     // What the operations above must have left; the walk below checks these and everything else.
-    const QStringList expected { "Support.dat", "Config", "Config/Stellaro/Contivo.ini", "Config/Settings.bkp",
-        "Tabelle/Tipologie.DAT", "Tabelle/2024/Casa.IN", "Tabelle/2024/Casa.OUT", "Tabelle/2024/Casa.ICO",
-        "Tabelle/2024/Appunti.lst", "Tabelle/2024/Casa.lst", "Tabelle/2023/Banca.IN", "Tabelle/2023/Banca.OUT",
-        "Exchange", "Esportazioni/Casa.csv", "Temp" };
+    const QStringList expected { "Support.dat", "Config", "Config/Stellaro/Contivo.ini",
+        "Config/Settings.bkp", "Tabelle/Tipologie.DAT", "Tabelle/2024/Casa.IN", "Tabelle/2024/Casa.OUT",
+        "Tabelle/2024/Casa.ICO", "Tabelle/2024/Appunti.lst", "Tabelle/2024/Casa.lst", "Tabelle/2023/Banca.IN",
+        "Tabelle/2023/Banca.OUT", "Exchange", "Esportazioni/Casa.csv", "Temp" };
     for (const QString& entry : expected)
         EXPECT_TRUE(QFileInfo::exists(userFolder() + entry)) << entry.toStdString();
     EXPECT_EQ(readMovements(userFolder() + "Tabelle/2024/Casa.OUT").size(), 1u);
@@ -114,7 +114,9 @@ TEST_F(PrivateFilesTest, EveryFolderAndFileTheProgramWritesInTheUserFolderIsOwne
         files += folder ? 0 : 1;
         const mode_t mode = modeOf(path);
         if (mode != (folder ? 0700 : 0600))
-            wrong << QStringLiteral("%1 %2").arg(QDir(userFolder()).relativeFilePath(path)).arg(mode, 4, 8, QLatin1Char('0'));
+            wrong << QStringLiteral("%1 %2")
+                         .arg(QDir(userFolder()).relativeFilePath(path))
+                         .arg(mode, 4, 8, QLatin1Char('0'));
     }
     EXPECT_GE(files, 12);
     EXPECT_TRUE(wrong.isEmpty()) << "entries open to others:\n" << wrong.join('\n').toStdString();

@@ -7,10 +7,10 @@
 #include "app/MovementImport.h"
 #include "base/AtomicFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -385,7 +385,8 @@ TEST_F(WatchedFolderTest, AFileDroppedDuringARoundIsImportedByALaterRound)
         const QString first = drop("Movimenti_Casa_2024_USCITE.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
         QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired()
-            && (QFile::exists(first) || QFile::exists(second) || monitor.pending() || dialogs.questions.size() < 2))
+            && (QFile::exists(first) || QFile::exists(second) || monitor.pending()
+                || dialogs.questions.size() < 2))
             QTest::qWait(50);
         DialogProvider::setInstance(previous);
 
@@ -418,8 +419,8 @@ TEST_F(WatchedFolderTest, TheListIsRebuiltWhenTheImportWroteFilesEvenWithNoRowKe
     const Case cases[] = {
         // Only rows of another year: the new category's two files are written, so it is listed
         // and selected although the import reports a failure.
-        { "Movimenti_Nuova_2024_ENTRATE.csv", csv({ "05/03/2023;Regalo;vecchio;20" }), { "Auto", "Casa", "Nuova" },
-            "Nuova" },
+        { "Movimenti_Nuova_2024_ENTRATE.csv", csv({ "05/03/2023;Regalo;vecchio;20" }),
+            { "Auto", "Casa", "Nuova" }, "Nuova" },
         // The engine added nothing: no file is touched and the list is left as it was.
         { "Movimenti_Casa_2024_USCITE.csv", csv({}), { "Auto", "Casa", "Nuova" }, "Auto" },
     };

@@ -184,7 +184,8 @@ TEST(EndToEnd, ADroppedMovementsFileIsImportedIntoItsCategoryAndRemoved)
         QDirIterator::Subdirectories);
     const auto check = [&open](const QString& path, bool folder) {
         struct stat st { };
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & 07777) != (folder ? 0700u : 0600u))
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0
+            || (st.st_mode & 07777) != (folder ? 0700u : 0600u))
             open << QStringLiteral("%1 %2").arg(path).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
     };
     check(data, true);
