@@ -78,6 +78,9 @@ void FolderMonitor::onNotification()
 
 void FolderMonitor::onTimeout()
 {
+    // A round in progress looks at the folder again when it returns.
+    if (m_inRound)
+        return;
     const Snapshot now = snapshot();
     if (now != m_lastSnapshot || recentlyModified(now)) {
         m_lastSnapshot = now;
@@ -87,7 +90,30 @@ void FolderMonitor::onTimeout()
     // The folder as the last round left it (its own deletions included) needs no new round.
     if (m_hasHandled && now == m_handled)
         return;
+    runRound(now);
+}
+
+void FolderMonitor::runRound(const Snapshot& seen)
+{
+    m_inRound = true;
     emit changed();
+    m_inRound = false;
+
+    // Handled: what the round saw and left as it was. A file that came, or changed, while the
+    // round ran is not among them, and the round may never have listed it.
+    const Snapshot now = snapshot();
+    m_handled.clear();
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto before = seen.constFind(it.key());
+        if (before != seen.cend() && before.value() == it.value())
+            m_handled.insert(it.key(), it.value());
+    }
+    m_hasHandled = true;
+    if (now != m_handled) {
+        watchFiles();
+        m_lastSnapshot = now;
+        m_timer.start();
+    }
 }
 
 }

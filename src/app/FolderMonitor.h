@@ -14,6 +14,13 @@ namespace contivo {
 /// modification time changed during the delay, or whose modification time lies within the
 /// delay, is still being written: the report is put off by another delay, so a file is never
 /// handed over half-written.
+///
+/// The slot connected to `changed()` runs one round over the folder. What the round saw is
+/// remembered: files it left in place as they were are handled, and a later round is started
+/// only for files that are new or changed since. A file that arrives while the round runs (a
+/// question keeps the event loop running, or a long import keeps it waiting) was not seen by it:
+/// once the round returns another delay starts, so the file is reported by the next round
+/// without any further change in the folder. No report is emitted while a round runs.
 class FolderMonitor : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +57,7 @@ private:
 
     void onNotification();
     void onTimeout();
+    void runRound(const Snapshot& seen);
     void watchFiles();
     Snapshot snapshot() const;
     bool recentlyModified(const Snapshot& snap) const;
@@ -60,6 +68,7 @@ private:
     Snapshot m_lastSnapshot;
     Snapshot m_handled;
     bool m_hasHandled = false;
+    bool m_inRound = false;
 };
 
 }

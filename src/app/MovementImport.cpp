@@ -53,6 +53,7 @@ int MovementImport::run(
     // into the files of Casa.
     const QString sideFile = categoryFilePath(yearFolder, category, suffix);
     RecordTable& table = m_dc.TabellaImport;
+    m_wroteFiles = false;
 
     const bool sideFileExisted = QFileInfo::exists(sideFile);
     if (sideFileExisted) {
@@ -69,6 +70,7 @@ int MovementImport::run(
         return n;
 
     n = FiltraAnno(table, yearText.toInt(), n);
+    m_wroteFiles = true;
     m_dc.SaveFormat.Save(table, sideFile);
 
     for (const QString& twin : { QStringLiteral("IN"), QStringLiteral("OUT") }) {

@@ -28,6 +28,9 @@ public:
     /// engine added nothing, in which case the side file is not touched. Errors of the engine,
     /// of the table and of the files are raised to the caller.
     int run(const QString& csvFile, const QString& category, const QString& yearText, const QString& suffix);
+    /// True when the last run wrote the category's files: the engine added rows, even if none of
+    /// them was of the year (run then returns 0 and the files hold the earlier movements).
+    bool wroteFiles() const { return m_wroteFiles; }
 
     /// The interface file the import reads: Interfacce/Movimenti.hdr of the application folder.
     static QString interfaceFile();
@@ -35,6 +38,7 @@ public:
 private:
     TDC& m_dc;
     CsvImportFunction m_engine;
+    bool m_wroteFiles = false;
 };
 
 }

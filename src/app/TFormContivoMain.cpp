@@ -131,10 +131,8 @@ TFormContivoMain::TFormContivoMain(TDC& dc, QWidget* parent)
 
     m_monitor = new FolderMonitor(this);
     m_monitor->setObjectName(QStringLiteral("FolderMonitor"));
-    connect(m_monitor, &FolderMonitor::changed, this, [this] {
-        guarded([this] { FolderMonitorChange(); });
-        m_monitor->markHandled();
-    });
+    // The monitor remembers what each round saw and starts the next one for what came meanwhile.
+    connect(m_monitor, &FolderMonitor::changed, this, [this] { guarded([this] { FolderMonitorChange(); }); });
     m_monitor->setFolder(SottocartellaUtente(QStringLiteral("Exchange")));
 
     buildMenus();
@@ -856,8 +854,9 @@ void TFormContivoMain::BtnSceltaAppuntiClick()
 
 void TFormContivoMain::FolderMonitorChange()
 {
-    // A question box keeps the event loop running; a change reported meanwhile is handled by
-    // the monitor's next round instead of processing the same files twice.
+    // A question box keeps the event loop running; a round asked for meanwhile (the monitor
+    // itself never asks during its own round) is left to the monitor's next round instead of
+    // processing the same files twice.
     if (m_importing) {
         m_importAgain = true;
         return;
@@ -939,7 +938,9 @@ int TFormContivoMain::ImportaMovimenti(
 {
     MovementImport import(m_dc);
     const int n = import.run(path, category, yearText, suffix);
-    if (n <= 0)
+    // Files written with no row of the year kept (a new category gets its two empty files) are
+    // listed all the same; when the engine added nothing no file changed and the list stays.
+    if (!import.wroteFiles())
         return n;
     if (yearText.toInt() == m_anno) {
         ElencaCategorie(m_anno);

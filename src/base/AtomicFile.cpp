@@ -1,21 +1,24 @@
 #include "base/AtomicFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <stdexcept>
 
 namespace contivo {
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes, QFileDevice::Permissions newFilePermissions)
+void writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
                                      .arg(path, file.errorString()).toStdString());
-    if (!existed)
-        file.setPermissions(newFilePermissions);
+    // The temporary file starts with the umask's mode (or the replaced file's); narrow it before
+    // the data goes in.
+    if (!file.setPermissions(kPrivateFilePermissions)) {
+        file.cancelWriting();
+        throw std::runtime_error(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    }
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
                                      .arg(path, file.errorString()).toStdString());

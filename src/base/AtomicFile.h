@@ -6,13 +6,19 @@
 
 namespace contivo {
 
+/// The mode of every file the program writes (0600) and of every folder it creates (0700).
+inline constexpr QFileDevice::Permissions kPrivateFilePermissions
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+inline constexpr QFileDevice::Permissions kPrivateFolderPermissions
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
 /// Replaces a file with the given bytes atomically (temporary file in the same folder, flush,
 /// rename), so a crash or a full disk never leaves a half-written file. Throws std::runtime_error
-/// with the system's reason when the file cannot be written. The new file gets the given
-/// permissions when it did not exist before (an existing file keeps its own).
-void writeFileAtomically(const QString& path, const QByteArray& bytes,
-                         QFileDevice::Permissions newFilePermissions = QFileDevice::ReadOwner
-                             | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+/// with the system's reason when the file cannot be written. The file is readable and writable by
+/// its owner only (0600), whether it is new or replaces one with wider permissions: what the
+/// program writes is the user's private data. The temporary file gets that mode before any byte
+/// is written into it.
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 /// Reads a whole file; throws std::runtime_error when it cannot be opened.
 QByteArray readWholeFile(const QString& path);

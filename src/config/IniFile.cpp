@@ -40,8 +40,7 @@ void saveLines(const QString& path, const QList<Line>& lines)
     QString text;
     for (const Line& l : lines)
         text += l.text + l.eol;
-    // The settings file is private to the user.
-    writeFileAtomically(path, cp1252::encode(text), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFileAtomically(path, cp1252::encode(text));
 }
 
 bool isSectionLine(const QString& line, QString* name = nullptr)

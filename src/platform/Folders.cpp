@@ -6,9 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QtEndian>
-#include <cstdlib>
-#include <ctime>
 
 namespace contivo {
 namespace {
@@ -33,7 +32,25 @@ bool ForceDirectories(const QString& folder)
 {
     if (folder.isEmpty())
         return false;
-    return QDir().mkpath(folder);
+    // Collect the missing levels, then create them from the outermost down, each owner-only.
+    QStringList missing;
+    QString level = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo(level).isDir()) {
+        if (QFileInfo::exists(level))
+            return false; // a file stands where a folder is wanted
+        missing.prepend(level);
+        const QString parent = QFileInfo(level).path();
+        if (parent == level)
+            return false;
+        level = parent;
+    }
+    const QDir root;
+    for (const QString& path : missing) {
+        // Another process may create the same level meanwhile.
+        if (!root.mkdir(path, kPrivateFolderPermissions) && !QFileInfo(path).isDir())
+            return false;
+    }
+    return true;
 }
 
 QString executableFileName()
@@ -87,12 +104,14 @@ QString CartellaSpeciale(int id)
 
 void CreaFileChiave(const QString& path)
 {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    const int count = 1024 + std::rand() % 512;
+    // The system's cryptographic source: nothing about the file (not its time stamp) tells how
+    // its values were drawn.
+    QRandomGenerator& random = *QRandomGenerator::system();
+    const int count = 1024 + int(random.bounded(512u));
     QByteArray bytes(count * 4, Qt::Uninitialized);
     for (int i = 0; i < count; ++i)
-        qToLittleEndian<qint32>(50 + std::rand() % 23654, bytes.data() + i * 4);
-    writeFileAtomically(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        qToLittleEndian<qint32>(50 + qint32(random.bounded(23654u)), bytes.data() + i * 4);
+    writeFileAtomically(path, bytes);
 }
 
 QString FileChiave()

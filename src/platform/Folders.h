@@ -6,8 +6,8 @@
 /// The program's map of the file system: the application folder (the executable's folder, with
 /// its read-only resources) and the user data folder (every file the user creates), plus the
 /// file helpers several subsystems share. Every folder returned ends with '/' and is created,
-/// with its parents, when missing; a folder that cannot be created is returned all the same and
-/// the first file operation inside it reports the error.
+/// with its parents, when missing (owner-only, 0700); a folder that cannot be created is returned
+/// all the same and the first file operation inside it reports the error.
 namespace contivo {
 
 /// The application folder: the folder of the running executable.
@@ -49,12 +49,13 @@ void setUserFolder(const QString& folder);
 QString executableFileName();
 QString executableBaseName();
 
-/// Creates a folder with all missing parents; false when it cannot be created.
+/// Creates a folder with all missing parents, each new level owner-only (0700); folders that
+/// exist keep their mode. False when it cannot be created.
 bool ForceDirectories(const QString& folder);
 
-/// Writes a new key file: N = 1024 + (r mod 512) little-endian int32 values, each
-/// 50 + (r mod 23654), r drawn from the C library's generator seeded with the current time just
-/// before writing. Throws std::runtime_error when the file cannot be written. Exposed for tests.
+/// Writes a new key file (mode 0600): N = 1024 + r little-endian int32 values with r in 0..511,
+/// each 50 + r with r in 0..23653, every r drawn from the system's cryptographic random source.
+/// Throws std::runtime_error when the file cannot be written. Exposed for tests.
 void CreaFileChiave(const QString& path);
 
 }

@@ -5,7 +5,6 @@
 #include "config/Startup.h"
 #include "platform/Folders.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -208,7 +207,7 @@ void SalvaTabella(
     if (flag != 1)
         return; // not even the folder is created
     const QString path = folderPath(folder);
-    QDir().mkpath(path);
+    ForceDirectories(path);
     table.SaveToFileViaFormat(path + name + u'.' + extension, format());
 }
 

@@ -1,5 +1,6 @@
 #include "support/Appearance.h"
 
+#include "base/AtomicFile.h"
 #include "platform/Folders.h"
 #include "support/Widgets.h"
 
@@ -256,6 +257,10 @@ bool ConvertBitmapToPng(const QString& bmpPath, const QString& pngPath, int leve
     QSaveFile file(pngPath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (!file.setPermissions(kPrivateFilePermissions)) {
+        file.cancelWriting();
+        return false;
+    }
     QImageWriter writer(&file, "png");
     // Qt's PNG writer takes the zlib level through its quality: level = (100 - quality) * 9 / 91.
     const int clamped = qBound(0, level, 9);

@@ -353,7 +353,8 @@ bool WriteFileAtomically(
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = path + ".~tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Owner-only from the start: a cash book's figures are private wherever they are saved.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
@@ -366,7 +367,9 @@ bool WriteFileAtomically(
         errno = saved;
         return false;
     };
-    if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0)
+    // The umask can only narrow the mode above; a replaced file with wider permissions is not
+    // copied either.
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
         return fail();
     for (const auto& [data, size] : pieces) {
         std::size_t done = 0;

@@ -134,7 +134,8 @@ private:
 };
 
 /// Writes the pieces, in order, to path through a temporary file in the same folder and a rename.
-/// Returns false with errno set on failure, leaving any existing file untouched.
+/// The file is owner-only (0600), new or replaced. Returns false with errno set on failure,
+/// leaving any existing file untouched.
 bool WriteFileAtomically(
     const std::string& path, const std::vector<std::pair<const std::uint8_t*, std::size_t>>& pieces);
 

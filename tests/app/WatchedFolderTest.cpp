@@ -7,9 +7,15 @@
 #include "app/MovementImport.h"
 #include "base/AtomicFile.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace contivo;
 using namespace contivo::testing;
@@ -358,4 +364,121 @@ TEST_F(WatchedFolderTest, AChangeReportedWhileTheQuestionIsOpenDoesNotImportTwic
     EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT").size(), 2u);
     EXPECT_EQ(m_balloons->balloons().size(), 1);
     EXPECT_TRUE(m_main->monitor()->pending()) << "the folder is looked at again once the round is over";
+}
+
+namespace {
+
+// Answers every import question with Yes; the first question drops another file into the folder
+// and then either keeps the event loop running for several monitor delays (a question on screen)
+// or returns at once without running it (a round busy importing).
+struct DroppingDialogs : DialogProvider {
+    std::function<void()> dropWhileAsked;
+    bool runEventLoop = false;
+    int loopMsecs = 0;
+    QStringList questions;
+    int messageBox(QWidget*, const QString&, const QString& text, unsigned) override
+    {
+        questions.append(text);
+        if (questions.size() == 1) {
+            dropWhileAsked();
+            if (runEventLoop) {
+                QEventLoop loop;
+                QTimer::singleShot(loopMsecs, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+        }
+        return IDYES;
+    }
+    QString openFileName(QWidget*, const FileDialogRequest&) override { return {}; }
+    QString saveFileName(QWidget*, const FileDialogRequest&) override { return {}; }
+    QColor chooseColor(QWidget*, const QString&, const QColor&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+};
+
+}
+
+TEST_F(WatchedFolderTest, AFileDroppedDuringARoundIsImportedByALaterRound)
+{
+    struct Case {
+        const char* what;
+        bool questionRunsTheEventLoop;
+    };
+    const Case cases[] = {
+        { "dropped while the question is on screen", true },
+        { "dropped while the round is busy and the event loop does not run", false },
+    };
+    writeMovements(yearFolder(2024) + "Casa.OUT", earlier);
+    writeMovements(yearFolder(2024) + "Casa.IN", {});
+    createWindow();
+    select("Casa");
+    FolderMonitor& monitor = *m_main->monitor();
+    monitor.setDelay(200);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DroppingDialogs dialogs;
+        dialogs.runEventLoop = c.questionRunsTheEventLoop;
+        dialogs.loopMsecs = 6 * monitor.delay();
+        const QString second = exchange() + "Movimenti_Casa_2024_ENTRATE.csv";
+        dialogs.dropWhileAsked = [&] { writeText(second, csv({ "07/03/2024;Regalo;nonna;20" })); };
+        DialogProvider* previous = DialogProvider::setInstance(&dialogs);
+        const int balloonsBefore = int(m_balloons->balloons().size());
+        const std::size_t outBefore = readMovements(yearFolder(2024) + "Casa.OUT").size();
+        const std::size_t inBefore = readMovements(yearFolder(2024) + "Casa.IN").size();
+
+        // Only the monitor's own notification and timer start the rounds from here on.
+        const QString first = drop("Movimenti_Casa_2024_USCITE.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()
+            && (QFile::exists(first) || QFile::exists(second) || monitor.pending()
+                || dialogs.questions.size() < 2))
+            QTest::qWait(50);
+        DialogProvider::setInstance(previous);
+
+        EXPECT_FALSE(QFile::exists(first));
+        EXPECT_FALSE(QFile::exists(second)) << "the file dropped during the round was never imported";
+        EXPECT_EQ(dialogs.questions, QStringList({ kQuestion, kQuestion }));
+        EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT").size(), outBefore + 1);
+        EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.IN").size(), inBefore + 1);
+        EXPECT_EQ(m_balloons->balloons().size(), balloonsBefore + 2);
+
+        // A file left behind would be imported with the next case's first file.
+        if (QFile::remove(second)) {
+            while (monitor.pending())
+                QTest::qWait(50);
+        }
+    }
+}
+
+TEST_F(WatchedFolderTest, TheListIsRebuiltWhenTheImportWroteFilesEvenWithNoRowKept)
+{
+    writeMovements(yearFolder(2024) + "Casa.OUT", earlier);
+    writeMovements(yearFolder(2024) + "Auto.OUT", {});
+    createWindow();
+    struct Case {
+        const char* file;
+        QByteArray csv;
+        QStringList listedAfter;
+        QString selectedAfter;
+    };
+    const Case cases[] = {
+        // Only rows of another year: the new category's two files are written, so it is listed
+        // and selected although the import reports a failure.
+        { "Movimenti_Nuova_2024_ENTRATE.csv", csv({ "05/03/2023;Regalo;vecchio;20" }),
+            { "Auto", "Casa", "Nuova" }, "Nuova" },
+        // The engine added nothing: no file is touched and the list is left as it was.
+        { "Movimenti_Casa_2024_USCITE.csv", csv({}), { "Auto", "Casa", "Nuova" }, "Auto" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        select("Auto");
+        const QString path = drop(c.file, c.csv);
+        m_main->FolderMonitorChange();
+        EXPECT_FALSE(QFile::exists(path));
+        expectBalloon("Importazione movimenti fallita", failureText(path).left(255), NotifyIcon::Error);
+        EXPECT_EQ(listed(), c.listedAfter);
+        EXPECT_EQ(m_main->ListaCategorie()->selectedCaption(), c.selectedAfter);
+    }
+    EXPECT_TRUE(readMovements(yearFolder(2024) + "Nuova.IN").empty());
+    EXPECT_TRUE(readMovements(yearFolder(2024) + "Nuova.OUT").empty());
 }

@@ -6,8 +6,12 @@
 
 #include <QLocale>
 #include <cmath>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace contivo;
 
@@ -98,4 +102,29 @@ TEST(AtomicFileTest, ReplacesContentAndReportsFailure)
     EXPECT_EQ(readWholeFile(path), "two");
     EXPECT_THROW(writeFileAtomically(dir.filePath("missing/f.bin"), "x"), std::runtime_error);
     EXPECT_THROW(readWholeFile(dir.filePath("nothing")), std::runtime_error);
+}
+
+TEST(AtomicFileTest, WrittenFilesAreOwnerOnlyWhetherNewOrReplaced)
+{
+    QTemporaryDir dir;
+    const mode_t saved = ::umask(022); // under which a plain new file comes out 0644
+    const QString fresh = dir.filePath("new.bin");
+    const QString replaced = dir.filePath("old.bin");
+    {
+        QFile old(replaced);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ::chmod(QFile::encodeName(replaced).constData(), 0644);
+    writeFileAtomically(fresh, "fresh");
+    writeFileAtomically(replaced, "replaced");
+    ::umask(saved);
+    for (const QString& path : { fresh, replaced }) {
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << path.toStdString();
+    }
+    EXPECT_EQ(readWholeFile(replaced), "replaced");
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

@@ -16,6 +16,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 using namespace contivo;
 
 namespace {
@@ -122,6 +124,8 @@ TEST(EndToEnd, ADroppedMovementsFileIsImportedIntoItsCategoryAndRemoved)
     }
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(root);
+    // The usual mask, which would let folders come out 0755 and files 0644.
+    program.setChildProcessModifier([] { ::umask(022); });
     program.start();
     ASSERT_TRUE(program.waitForStarted());
 
@@ -172,4 +176,24 @@ TEST(EndToEnd, ADroppedMovementsFileIsImportedIntoItsCategoryAndRemoved)
     ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+    // Everything the program made in its data folder is its user's alone.
+    QStringList open;
+    int files = 0;
+    QDirIterator it(data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    const auto check = [&open](const QString& path, bool folder) {
+        struct stat st { };
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0
+            || (st.st_mode & 07777) != (folder ? 0700u : 0600u))
+            open << QStringLiteral("%1 %2").arg(path).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    };
+    check(data, true);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files += it.fileInfo().isDir() ? 0 : 1;
+        check(path, it.fileInfo().isDir());
+    }
+    EXPECT_GE(files, 4) << "Support.dat, the settings, Casa.IN and Casa.OUT at least";
+    EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
 }

@@ -14,6 +14,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace contivo;
 
 namespace {
@@ -117,6 +119,58 @@ TEST_F(FoldersTest, KeyFileHasRandomIntegersInRangeAndIsNeverRewritten)
     QFile again(path);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), bytes);
+}
+
+TEST_F(FoldersTest, FreshKeyFilesDifferAndKeepTheirSizeAndValueRanges)
+{
+    // Key files written one after the other (within the same second) share nothing.
+    QList<QByteArray> keys;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = m_root + QStringLiteral("key%1.dat").arg(i);
+        CreaFileChiave(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        keys.append(f.readAll());
+    }
+    for (const QByteArray& key : keys) {
+        ASSERT_EQ(key.size() % 4, 0);
+        EXPECT_GE(key.size() / 4, 1024);
+        EXPECT_LE(key.size() / 4, 1535);
+        qint32 low = 1 << 30, high = -1;
+        for (qsizetype i = 0; i < key.size() / 4; ++i) {
+            const qint32 v = qFromLittleEndian<qint32>(key.constData() + i * 4);
+            low = qMin(low, v);
+            high = qMax(high, v);
+        }
+        EXPECT_GE(low, 50);
+        EXPECT_LE(high, 23703);
+        // Over a thousand draws from 50..23703 reach close to both ends.
+        EXPECT_LT(low, 50 + 500);
+        EXPECT_GT(high, 23703 - 500);
+    }
+    for (int i = 0; i < keys.size(); ++i)
+        for (int j = i + 1; j < keys.size(); ++j) {
+            const qsizetype common = qMin(keys[i].size(), keys[j].size());
+            EXPECT_NE(keys[i].left(common), keys[j].left(common)) << i << " and " << j;
+        }
+}
+
+TEST_F(FoldersTest, FoldersTheServicesCreateAreOwnerOnly)
+{
+    const mode_t saved = ::umask(022);
+    setUserFolder(m_root + "data/");
+    SottocartellaUtente("Tabelle/2024");
+    CartellaDatiApplicazione("Debug");
+    SottocartellaProgramma("Langs");
+    ::umask(saved);
+    // Every level the services created, the user folder and its parents included.
+    for (const QString& folder : { m_root + "data", m_root + "data/Tabelle", m_root + "data/Tabelle/2024",
+             m_root + "xdg-home", m_root + "xdg-home/" + executableBaseName(), m_root + "app",
+             m_root + "app/Langs" }) {
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+    }
 }
 
 TEST_F(FoldersTest, KeyFileThatCannotBeCreatedLeavesThePathAndNoError)

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 using namespace contivo;
 
 namespace {
@@ -189,6 +191,22 @@ TEST(ConvertBitmap, LevelIsLimitedToZeroThroughNine)
     EXPECT_FALSE(ConvertBitmapToPng(dir.filePath("missing.bmp"), dir.filePath("x.png"), 5));
     EXPECT_FALSE(QFile::exists(dir.filePath("x.png")));
     EXPECT_FALSE(ConvertBitmapToPng(bmp, dir.filePath("no/such/folder/x.png"), 5));
+}
+
+TEST(ConvertBitmap, TheWrittenPictureIsOwnerOnly)
+{
+    QTemporaryDir dir;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString bmp = dir.filePath("in.bmp");
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    const mode_t saved = ::umask(022);
+    const bool converted = ConvertBitmapToPng(bmp, dir.filePath("out.png"), 5);
+    ::umask(saved);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(QFile::permissions(dir.filePath("out.png")) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                  | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+        QFile::Permissions());
 }
 
 }

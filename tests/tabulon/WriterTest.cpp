@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 using namespace tabulon;
 
 namespace {
@@ -355,4 +363,34 @@ TEST(NativeExcel, LargeSheetsSpanManyBufferChunksIntact)
         EXPECT_EQ(numberValue(recs[std::size_t(2 * r + 1)]), r / 4.0);
     }
     EXPECT_EQ(recs.back(), kEof);
+}
+
+TEST(NativeExcel, SavedFilesAreOwnerOnlyWhetherNewOrReplaced)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tabulon-modeXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern;
+    const std::string fresh = folder + "/new.xls";
+    const std::string replaced = folder + "/old.xls";
+    const int fd = ::open(replaced.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::chmod(replaced.c_str(), 0644), 0);
+    const mode_t saved = ::umask(022);
+    const std::uint8_t bytes[] = { 1, 2, 3 };
+    const std::vector<std::pair<const std::uint8_t*, std::size_t>> pieces { { bytes, sizeof bytes } };
+    const bool wroteFresh = WriteFileAtomically(fresh, pieces);
+    const bool wroteReplaced = WriteFileAtomically(replaced, pieces);
+    ::umask(saved);
+    ASSERT_TRUE(wroteFresh);
+    ASSERT_TRUE(wroteReplaced);
+    for (const std::string& path : { fresh, replaced }) {
+        struct stat st { };
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << path;
+        EXPECT_EQ(st.st_size, 3) << path;
+        ::unlink(path.c_str());
+    }
+    ::rmdir(folder.c_str());
 }
