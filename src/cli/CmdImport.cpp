@@ -1,4 +1,3 @@
-#include "base/DateTime.h"
 #include "cli/CliIo.h"
 #include "cli/Commands.h"
 #include "import/ImportCSV.h"
@@ -7,38 +6,7 @@
 
 #include <QFileInfo>
 
-#include <cmath>
-
 namespace contivo::cli {
-namespace {
-
-// The year filter of the import applied to the rows from position firstNew on (the rows just
-// imported, after those loaded from the file): rows of other years are dropped, the others get
-// their month. Returns the number of rows kept.
-int keepYearOfNewRows(RecordTable& table, int year, int firstNew)
-{
-    Field& data = table.FieldByName(QStringLiteral("Data"));
-    Field& mese = table.FieldByName(QStringLiteral("Mese"));
-    int kept = 0;
-    for (int row = firstNew; row < table.RecordCount();) {
-        table.MoveTo(row);
-        const double value = data.AsDateTime();
-        // A number no calendar holds belongs to no year.
-        const QDate day = std::isfinite(value) && std::fabs(value) < 1e9 ? dt::toDate(value) : QDate();
-        if (!day.isValid() || day.year() != year) {
-            table.Delete();
-            continue;
-        }
-        table.Edit();
-        mese.SetAsInteger(day.month());
-        table.Post();
-        ++kept;
-        ++row;
-    }
-    return kept;
-}
-
-}
 
 // import --interface HDR --csv FILE [--append] [--year YEAR] TABLEFILE
 // Reads a CSV file into a movement table and saves it; with --append the existing table file is
@@ -71,7 +39,7 @@ int cmdImport(const QStringList& raw)
         ImportCSV engine;
         int count = engine.Import(table, *args.value("interface"), *args.value("csv"), append);
         if (year && count > 0)
-            count = keepYearOfNewRows(table, *year, before);
+            count -= filterYearFrom(table, *year, before);
         if (count <= 0) {
             for (const QString& line : engine.DetailLines())
                 printErr(line);

@@ -64,6 +64,21 @@ QString MotivoNessunMovimento(const QString& file, int letti, qsizetype righeErr
         + QString::fromUtf8(". I movimenti esistenti non sono stati modificati.");
 }
 
+/// Rows refused and values changed by an import that kept some movements, so a partial import is
+/// never taken for a whole one: the first few lines of the engine's detail, after a blank line.
+QString importDetailText(const QStringList& dettagli)
+{
+    constexpr qsizetype kShown = 5;
+    if (dettagli.isEmpty())
+        return {};
+    QString testo = QString::fromUtf8("\r\n\r\nRighe non importate o modificate:");
+    for (qsizetype i = 0; i < std::min(dettagli.size(), kShown); ++i)
+        testo += QStringLiteral("\r\n") + dettagli[i];
+    if (dettagli.size() > kShown)
+        testo += QString::fromUtf8("\r\n... (altre %1)").arg(dettagli.size() - kShown);
+    return testo;
+}
+
 /// The window framework's own error box: the application title and the error's text.
 void MostraErrore(const QString& testo)
 {
@@ -739,11 +754,13 @@ void TFormDettagliCategoria::importa(Lato& l)
         RecordTable& t = *l.tabella;
         int conteggio = 0;
         qsizetype righeErrate = 0;
+        QStringList dettagli;
         try {
             ImportCSV motore;
             conteggio
                 = motore.Import(t, SottocartellaProgramma(S("Interfacce")) + S("Movimenti.hdr"), file, false);
             righeErrate = motore.Errors().size();
+            dettagli = motore.DetailLines();
         } catch (const std::exception& e) {
             // The engine may have emptied the side already: the stored movements come back from
             // the file and nothing is saved.
@@ -764,7 +781,8 @@ void TFormDettagliCategoria::importa(Lato& l)
                 ShowWarning(MotivoNessunMovimento(file, letti, righeErrate, m_ledger.Anno));
                 return;
             }
-            ShowInfo(S("Importazione conclusa. Importati ") + QString::number(conteggio) + S(" movimenti."));
+            ShowInfo(S("Importazione conclusa. Importati ") + QString::number(conteggio) + S(" movimenti.")
+                + importDetailText(dettagli));
             m_ledger.SalvaMovimenti(t, l.suffisso);
             TabMesiChange();
         } catch (...) {

@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace contivo {
@@ -213,6 +214,11 @@ void SalvaTabella(
 
 int FiltraAnno(RecordTable& table, int year, int count)
 {
+    return count - filterYearFrom(table, year, 0);
+}
+
+int filterYearFrom(RecordTable& table, int year, int firstRow)
+{
     Field& data = table.FieldByName(QStringLiteral("Data"));
     const int dataIndex = data.Index();
     const int meseIndex = table.FieldByName(QStringLiteral("Mese")).Index();
@@ -220,9 +226,10 @@ int FiltraAnno(RecordTable& table, int year, int count)
     // Every row is visited once, by bookmark, whatever the order does as months change.
     std::vector<Bookmark> rows;
     const int n = table.RecordCount();
-    rows.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
+    rows.reserve(static_cast<size_t>(std::max(n - firstRow, 0)));
+    for (int i = std::max(firstRow, 0); i < n; ++i)
         rows.push_back(table.VisibleBookmark(i));
+    int deleted = 0;
     for (Bookmark b : rows) {
         table.GotoBookmark(b);
         const double value = table.Fields(dataIndex).AsDateTime();
@@ -230,14 +237,14 @@ int FiltraAnno(RecordTable& table, int year, int count)
         const QDate day = std::isfinite(value) && std::fabs(value) < 1e9 ? dt::toDate(value) : QDate();
         if (!day.isValid() || day.year() != year) {
             table.Delete();
-            --count;
+            ++deleted;
         } else {
             table.Edit();
             table.Fields(meseIndex).SetAsInteger(day.month());
             table.Post();
         }
     }
-    return count;
+    return deleted;
 }
 
 bool CercaValore(RecordTable& table, const QString& fields, const QString& value)

@@ -69,6 +69,9 @@ void SalvaTabella(RecordTable& table, const QString& folder, const QString& name
 /// Keeps the rows of the year (setting Mese to the month of Data) and deletes the others; visits
 /// every row whatever the link and order. Returns count lowered by one per deleted row.
 int FiltraAnno(RecordTable& table, int year, int count);
+/// The same walk over the rows from position firstRow on (in the order the table shows them with
+/// the link suspended), leaving the rows before it untouched. Returns the number of rows deleted.
+int filterYearFrom(RecordTable& table, int year, int firstRow);
 /// Locate with no options.
 bool CercaValore(RecordTable& table, const QString& fields, const QString& value);
 /// Locate case-insensitive and by prefix.

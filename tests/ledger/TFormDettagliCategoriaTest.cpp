@@ -490,6 +490,29 @@ TEST_F(LedgerImportTest, ImportReplacesTheSideWithTheFilesMovementsOfTheYear)
     EXPECT_EQ(leggiLato(2024, QStringLiteral("Casa"), QStringLiteral("IN")).size(), 3u);
 }
 
+TEST_F(LedgerImportTest, APartialImportNamesTheRefusedRowsAndTheChangedValues)
+{
+    scriviInterfaccia();
+    const QString csv = scriviCsv("Data;Tipo;Commento;Importo\r\n"
+                                  "02/01/2024;Cibo;pane;3,5\r\n"
+                                  "03/01/2024;Cibo;latte;tre\r\n"
+                                  "04/01/2024;Cibo;" + QByteArray(200, 'x') + ";1\r\n");
+    ScriptedDialogProvider dialoghi;
+    apri();
+    dialoghi.answerOpenFile(csv).answerMessage(IDYES).answerMessage(IDOK);
+    clic("BtnImportaUscite");
+    const auto calls = dialoghi.calls();
+    ASSERT_EQ(calls.size(), 3);
+    const QStringList righe = calls[2].text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(righe.size(), 5) << calls[2].text.toStdString();
+    EXPECT_EQ(righe[0], QStringLiteral("Importazione conclusa. Importati 2 movimenti."));
+    EXPECT_EQ(righe[2], QStringLiteral("Righe non importate o modificate:"));
+    EXPECT_EQ(righe[3], QStringLiteral("Error in record 2: 'tre' is not a valid number"));
+    EXPECT_TRUE(righe[4].startsWith(QStringLiteral("Warning: 1 value cut to the size of their field")))
+        << righe[4].toStdString();
+    EXPECT_EQ(leggiLato(2024, QStringLiteral("Casa"), QStringLiteral("OUT")).size(), 2u);
+}
+
 TEST_F(LedgerImportTest, CancelledOrRefusedImportChangesNothing)
 {
     scriviInterfaccia();
