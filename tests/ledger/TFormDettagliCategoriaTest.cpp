@@ -496,7 +496,8 @@ TEST_F(LedgerImportTest, APartialImportNamesTheRefusedRowsAndTheChangedValues)
     const QString csv = scriviCsv("Data;Tipo;Commento;Importo\r\n"
                                   "02/01/2024;Cibo;pane;3,5\r\n"
                                   "03/01/2024;Cibo;latte;tre\r\n"
-                                  "04/01/2024;Cibo;" + QByteArray(200, 'x') + ";1\r\n");
+                                  "04/01/2024;Cibo;"
+        + QByteArray(200, 'x') + ";1\r\n");
     ScriptedDialogProvider dialoghi;
     apri();
     dialoghi.answerOpenFile(csv).answerMessage(IDYES).answerMessage(IDOK);
