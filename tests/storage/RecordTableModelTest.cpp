@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <random>
-#include <tuple>
 
 using namespace contivo;
 
@@ -141,7 +140,8 @@ public:
         : m_model(model)
     {
         m_rows = modelRows(model);
-        QObject::connect(&model, &QAbstractItemModel::modelReset, &m_context, [this] { m_rows = modelRows(m_model); });
+        QObject::connect(
+            &model, &QAbstractItemModel::modelReset, &m_context, [this] { m_rows = modelRows(m_model); });
         QObject::connect(&model, &QAbstractItemModel::rowsInserted, &m_context,
             [this](const QModelIndex&, int first, int last) {
                 for (int r = first; r <= last; ++r)
@@ -180,7 +180,8 @@ public:
                 m_log << span("changed", from.row(), to.row());
             });
         QObject::connect(&model, &QAbstractItemModel::rowsMoved, &m_context, [this] { m_log << "moved"; });
-        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &m_context, [this] { m_log << "layout"; });
+        QObject::connect(
+            &model, &QAbstractItemModel::layoutChanged, &m_context, [this] { m_log << "layout"; });
     }
     const QStringList& log() const { return m_log; }
 
@@ -205,6 +206,16 @@ TEST_F(Model, ASingleRowChangeIsReportedAsThatRowAndBulkChangesAsAReset)
         t.FieldByName("Commento").SetAsString(QString::fromLatin1(comment));
         t.Post();
     };
+    auto append = [&](int day, int month, const char* comment) {
+        t.Append();
+        post(day, month, comment);
+    };
+    // Writes one field of the current row, then posts or cancels.
+    auto edit = [&t](const char* field, double value, bool keep = true) {
+        t.Edit();
+        t.FieldByName(QString::fromLatin1(field)).SetAsFloat(value);
+        keep ? t.Post() : t.Cancel();
+    };
     struct Case {
         const char* name;
         const char* current; // the comment of the row the cursor is put on first
@@ -214,39 +225,16 @@ TEST_F(Model, ASingleRowChangeIsReportedAsThatRowAndBulkChangesAsAReset)
     };
     // Month 3 shows a (day 10), b (day 20), c (day 30) in this order; d is in month 4.
     const std::vector<Case> cases = {
-        { "append between two rows", "a", [&] { t.Append(); post(15, 3, "n"); }, "inserted 1", 1 },
-        { "append after every row", "a", [&] { t.Append(); post(40, 3, "n"); }, "inserted 3", 3 },
-        { "append into another month", "b", [&] { t.Append(); post(15, 4, "n"); }, "", 2 },
-        { "edit that moves the row later", "a",
-            [&] {
-                t.Edit();
-                t.FieldByName("Data").SetAsDateTime(45325);
-                t.Post();
-            }, "changed 0, removed 0, inserted 1", 1 },
-        { "edit that moves the row first", "c",
-            [&] {
-                t.Edit();
-                t.FieldByName("Data").SetAsDateTime(45301);
-                t.Post();
-            }, "changed 2, removed 2, inserted 0", 0 },
-        { "edit in place", "b",
-            [&] {
-                t.Edit();
-                t.FieldByName("Movimento").SetAsFloat(9);
-                t.Post();
-            }, "changed 1, changed 1", 1 },
-        { "edit into another month", "b",
-            [&] {
-                t.Edit();
-                t.FieldByName("Mese").SetAsInteger(4);
-                t.Post();
-            }, "changed 1, removed 1", 1 },
-        { "cancelled edit", "c",
-            [&] {
-                t.Edit();
-                t.FieldByName("Movimento").SetAsFloat(9);
-                t.Cancel();
-            }, "changed 2, changed 2", 2 },
+        { "append between two rows", "a", [&] { append(15, 3, "n"); }, "inserted 1", 1 },
+        { "append after every row", "a", [&] { append(40, 3, "n"); }, "inserted 3", 3 },
+        { "append into another month", "b", [&] { append(15, 4, "n"); }, "", 2 },
+        { "edit that moves the row later", "a", [&] { edit("Data", 45325); },
+            "changed 0, removed 0, inserted 1", 1 },
+        { "edit that moves the row first", "c", [&] { edit("Data", 45301); },
+            "changed 2, removed 2, inserted 0", 0 },
+        { "edit in place", "b", [&] { edit("Movimento", 9); }, "changed 1, changed 1", 1 },
+        { "edit into another month", "b", [&] { edit("Mese", 4); }, "changed 1, removed 1", 1 },
+        { "cancelled edit", "c", [&] { edit("Movimento", 9, false); }, "changed 2, changed 2", 2 },
         { "delete", "b", [&] { t.Delete(); }, "removed 1", 1 },
         { "delete the last row", "c", [&] { t.Delete(); }, "removed 2", 1 },
         { "new order", "a", [&] { t.SortOn("Mese;Commento"); }, "reset", 0 },
@@ -255,23 +243,21 @@ TEST_F(Model, ASingleRowChangeIsReportedAsThatRowAndBulkChangesAsAReset)
         { "batch of posts", "a",
             [&] {
                 t.DisableControls();
-                t.Append();
-                post(1, 3, "n");
-                t.Edit();
-                post(2, 3, "m");
+                append(1, 3, "n");
+                edit("Data", 45302);
                 t.EnableControls();
-            }, "reset", 0 },
+            },
+            "reset", 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         t.EmptyTable();
         t.SortOn("Mese;Data");
         dc.TabellaMesi.Locate("Mese", "3");
-        for (const auto& [day, month, comment] :
-            std::vector<std::tuple<int, int, const char*>> { { 20, 3, "b" }, { 5, 4, "d" }, { 30, 3, "c" }, { 10, 3, "a" } }) {
-            t.Append();
-            post(day, month, comment);
-        }
+        append(20, 3, "b");
+        append(5, 4, "d");
+        append(30, 3, "c");
+        append(10, 3, "a");
         ASSERT_TRUE(t.Locate("Commento", QString::fromLatin1(c.current)));
         RecordTableModel model(&t);
         ModelMirror mirror(model);
@@ -373,7 +359,8 @@ TEST_F(Model, StaysInStepWithTheTableThroughRandomChanges)
             ASSERT_EQ(lines(mirror.rows()), lines(modelRows(RecordTableModel(&t))));
             ASSERT_EQ(model.currentRow(), t.RecNo());
             if (single) {
-                ASSERT_EQ(log.log().count(QStringLiteral("reset")), resetsBefore) << "a single row change resets nothing";
+                ASSERT_EQ(log.log().count(QStringLiteral("reset")), resetsBefore)
+                    << "a single row change resets nothing";
             }
         }
         EXPECT_GT(log.log().filter("inserted").size(), 50);
