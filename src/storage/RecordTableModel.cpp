@@ -13,7 +13,7 @@ RecordTableModel::RecordTableModel(RecordTable* table, QObject* parent)
     if (!m_table)
         return;
     connect(m_table, &RecordTable::dataSetChanged, this, &RecordTableModel::reload);
-    connect(m_table, &RecordTable::rowChanged, this, &RecordTableModel::rowChanged);
+    connect(m_table, &RecordTable::rowChanged, this, &RecordTableModel::applyRowChange);
     connect(m_table, &RecordTable::currentChanged, this, [this] { emit currentRowChanged(currentRow()); });
     // A written field shows in the grid only while a visible row is edited; a row being
     // inserted is not among the rows until it is posted.
@@ -47,7 +47,7 @@ void RecordTableModel::reload()
     emit currentRowChanged(currentRow());
 }
 
-void RecordTableModel::rowChanged(int before, int after)
+void RecordTableModel::applyRowChange(int before, int after)
 {
     if (!m_table)
         return;

@@ -13,8 +13,8 @@ namespace contivo {
 ///
 /// A single post, delete or cancelled edit of the table becomes a row insert, a row removal (a
 /// row that moves in the sort order is removed at its old place and inserted at its new one) or
-/// dataChanged of its row, so a view keeps its scroll position, selection and the other rows. A
-/// bulk change (a load, EmptyTable, a new order, a link change, new fields, the last
+/// dataChanged of its row, so a view keeps its scroll position and the selection of the other
+/// rows. A bulk change (a load, EmptyTable, a new order, a link change, new fields, the last
 /// EnableControls after DisableControls) resets the model; so does a row change that does not fit
 /// the rows the model shows (the table changed unreported meanwhile, e.g. with its link
 /// suspended). The table's cursor is reported as currentRowChanged so a grid can follow it.
@@ -44,7 +44,7 @@ signals:
 private:
     void reload();
     std::vector<int> visibleFields() const;
-    void rowChanged(int before, int after);
+    void applyRowChange(int before, int after);
     /// The table's visible row shown at a model row; differs from it only while a row change is
     /// being reported (the table has changed, the model's rows not yet); -1 for a row that is gone.
     int tableRow(int row) const;
