@@ -1,5 +1,6 @@
-// Record table and table file speed on a movement table of 100 000 rows, and appends of up to
-// 1 000 000 rows as a CSV import makes them.
+// Record table and table file speed on a movement table of 100 000 rows, appends of up to
+// 1 000 000 rows as a CSV import makes them, and single posts into a table a grid model watches.
+#include "storage/RecordTableModel.h"
 #include "storage/TDC.h"
 #include "storage/TableFile.h"
 
@@ -193,6 +194,32 @@ void BM_AppendPreparedRows(benchmark::State& state)
 }
 BENCHMARK(BM_AppendPreparedRows)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// One edit at a time, as the ledger makes them, in a sorted table of 100 000 rows linked to the
+// month list and watched by a grid model: each post moves the row to its new date and the model
+// reports the move as a removal and an insert.
+void BM_PostWatchedByModel(benchmark::State& state)
+{
+    RecordTable months("TabellaMesi");
+    fillMonths(months);
+    RecordTable t("TabellaEntrate");
+    TDC::DeclareMovementFields(t);
+    fillMovements(t, kRows);
+    t.SetMasterSource(&months);
+    t.SetMasterFields("Mese");
+    t.SortOn("Mese;Data");
+    RecordTableModel model(&t);
+    Field& data = t.FieldByName("Data");
+    std::mt19937 rng(7);
+    for (auto _ : state) {
+        t.MoveTo(static_cast<int>(rng() % static_cast<unsigned>(t.RecordCount())));
+        t.Edit();
+        data.SetAsDateTime(45292 + rng() % 31);
+        t.Post();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    t.SetMasterSource(nullptr);
+}
+BENCHMARK(BM_PostWatchedByModel)->Unit(benchmark::kMicrosecond);
 }
 
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 #include "storage/TableFile.h"
 
 #include <QLocale>
+#include <QMetaMethod>
 
 #include <algorithm>
 
@@ -481,11 +482,13 @@ void RecordTable::Post()
     Row* posted = nullptr;
     Row* follower = nullptr; // the visible row that followed the posted one before the post
     Row* predecessor = nullptr;
+    int before = -1; // the posted row's visible position before the post
     if (d->state == TableState::Edit) {
         posted = d->editRow;
         RecordCount();
         const int pos = d->order().indexOf(posted);
         if (pos >= d->lo && pos < d->hi) {
+            before = pos - d->lo;
             follower = pos + 1 < d->hi ? d->order().at(pos + 1) : nullptr;
             predecessor = pos - 1 >= d->lo ? d->order().at(pos - 1) : nullptr;
         }
@@ -529,7 +532,9 @@ void RecordTable::Post()
         const int p = d->order().indexOf(r);
         return p >= d->lo && p < d->hi;
     };
-    if (visible(posted))
+    const int postedPos = d->order().indexOf(posted);
+    const bool postedVisible = postedPos >= d->lo && postedPos < d->hi;
+    if (postedVisible)
         d->current = posted;
     else if (visible(follower))
         d->current = follower;
@@ -538,17 +543,21 @@ void RecordTable::Post()
     else
         d->current = n > 0 ? d->order().at(d->hi - 1) : nullptr;
     m_eof = m_bof = d->current == nullptr;
-    notifyDataSet();
+    notifyRowChanged(before, postedVisible ? postedPos - d->lo : -1);
 }
 
 void RecordTable::Cancel()
 {
     if (d->state == TableState::Browse)
         return;
+    // An edit whose fields were written was shown with the pending values: its row changes back.
+    const int reverted = d->state == TableState::Edit && m_modified && rowChangeWanted() ? RecNo() : -1;
     d->state = TableState::Browse;
     d->buffer.clear();
     d->editRow = nullptr;
     m_modified = false;
+    if (reverted >= 0)
+        emit rowChanged(reverted, reverted);
     notifyCurrent();
 }
 
@@ -569,6 +578,7 @@ void RecordTable::Delete()
     Row* row = d->current;
     RecordCount();
     const int pos = d->order().indexOf(row);
+    const int before = pos >= d->lo && pos < d->hi ? pos - d->lo : -1;
     for (auto& idx : d->indexes)
         idx->erase(row);
     if (d->sort)
@@ -584,7 +594,7 @@ void RecordTable::Delete()
     else
         d->current = d->order().at(d->hi - 1);
     m_eof = m_bof = d->current == nullptr;
-    notifyDataSet();
+    notifyRowChanged(before, -1);
 }
 
 void RecordTable::EmptyTable()
@@ -790,6 +800,24 @@ void RecordTable::notifyDataSet()
         return;
     }
     emit dataSetChanged();
+    refreshDetails();
+}
+
+bool RecordTable::rowChangeWanted() const
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&RecordTable::rowChanged);
+    return m_disableCount == 0 && isSignalConnected(signal);
+}
+
+// The positions come from work the change does anyway; they travel only to a listener.
+void RecordTable::notifyRowChanged(int before, int after)
+{
+    if (m_disableCount > 0) {
+        m_pendingNotify = true;
+        return;
+    }
+    if (rowChangeWanted())
+        emit rowChanged(before, after);
     refreshDetails();
 }
 

@@ -254,9 +254,11 @@ class TableFileFormat;
 /// an appended row receives those values. Moving the master refreshes the detail and puts it on
 /// its first visible row.
 ///
-/// Notifications: every change of rows or cursor emits signals (dataSetChanged, currentChanged,
-/// recordChanged) and refreshes detail tables, unless DisableControls is in force; the last
-/// EnableControls emits dataSetChanged once and refreshes the details.
+/// Notifications: every change of rows or cursor emits signals (dataSetChanged, rowChanged,
+/// currentChanged, recordChanged) and refreshes detail tables, unless DisableControls is in force;
+/// the last EnableControls emits dataSetChanged once and refreshes the details. A single post,
+/// delete or cancelled edit emits rowChanged with the row's visible positions; every other change
+/// of rows, order, visible set or structure emits dataSetChanged.
 ///
 /// Errors are DatabaseError exceptions; the table never shows messages itself.
 class RecordTable : public QObject {
@@ -397,8 +399,17 @@ public:
     Bookmark VisibleBookmark(int visibleRow) const;
 
 signals:
-    /// Rows, order, visible set or structure changed: views reload.
+    /// Rows, order, visible set or structure changed in bulk (a load, EmptyTable, SortOn, a link
+    /// change, Open/Close, the last EnableControls): views reload.
     void dataSetChanged();
+    /// One row changed and nothing else: it was the visible row `before` and is now the visible
+    /// row `after` (positions from 0 in the current order, -1 when not visible). A posted new row
+    /// has before -1; a deleted row, or one a post moved out of the link's range, has after -1;
+    /// an edited row may move in the sort order; a cancelled edit with written fields gives
+    /// before == after (its values return). Both are -1 for a row posted where the link hides
+    /// it. The cursor is already where the post or delete put it (no currentChanged follows).
+    /// Emitted only while something is connected, so an unobserved table spends nothing on it.
+    void rowChanged(int before, int after);
     /// The cursor moved or the state changed.
     void currentChanged();
     /// A field of the pending row was written.
@@ -413,6 +424,9 @@ private:
     void writeText(int field, QStringView text);
     void masterChanged();
     void notifyDataSet();
+    /// True when rowChanged would reach a listener now: its positions are worth computing.
+    bool rowChangeWanted() const;
+    void notifyRowChanged(int before, int after);
     void notifyCurrent();
     void refreshDetails();
     void notifyRecord();

@@ -11,9 +11,13 @@ namespace contivo {
 /// order, one column per visible field (field order). Cells show the field's display text (display
 /// format, system decimal separator); the header shows the display label.
 ///
-/// The model resets when the table reports a change of rows, order or structure (a table whose
-/// notifications are disabled reports once, when they are enabled again), and reports the table's
-/// cursor as currentRowChanged so a grid can follow it.
+/// A single post, delete or cancelled edit of the table becomes a row insert, a row removal (a
+/// row that moves in the sort order is removed at its old place and inserted at its new one) or
+/// dataChanged of its row, so a view keeps its scroll position and the selection of the other
+/// rows. A bulk change (a load, EmptyTable, a new order, a link change, new fields, the last
+/// EnableControls after DisableControls) resets the model; so does a row change that does not fit
+/// the rows the model shows (the table changed unreported meanwhile, e.g. with its link
+/// suspended). The table's cursor is reported as currentRowChanged so a grid can follow it.
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -39,11 +43,19 @@ signals:
 
 private:
     void reload();
-    void refreshColumns();
+    std::vector<int> visibleFields() const;
+    void applyRowChange(int before, int after);
+    /// The table's visible row shown at a model row; differs from it only while a row change is
+    /// being reported (the table has changed, the model's rows not yet); -1 for a row that is gone.
+    int tableRow(int row) const;
 
     QPointer<RecordTable> m_table;
     std::vector<int> m_columns;
     int m_rows = 0;
+    // While a row change is reported: the model row the table no longer has at that place, and
+    // the table row the model does not show yet (-1 for none).
+    int m_leaving = -1;
+    int m_arriving = -1;
 };
 
 }

@@ -456,6 +456,30 @@ TEST_F(Tipologie, DisabledControlsNotifyOnceOnTheLastEnable)
     EXPECT_EQ(moved.count(), 1);
 }
 
+TEST_F(Tipologie, SinglePostsAndDeletesReportTheRowsPositionsOnlyWhileNotificationsAreOn)
+{
+    t.SortOn("Tipologia");
+    QSignalSpy rows(&t, &RecordTable::rowChanged);
+    QSignalSpy reloads(&t, &RecordTable::dataSetChanged);
+    add("C");
+    add("A");
+    ASSERT_TRUE(t.Locate("Tipologia", "C"));
+    t.Edit();
+    t.Fields(0).SetAsString("0"); // sorts before "A"
+    t.Post();
+    t.Delete();
+    t.DisableControls();
+    add("B");
+    t.First();
+    t.Delete();
+    t.EnableControls();
+    QStringList seen;
+    for (const QList<QVariant>& args : rows)
+        seen << QStringLiteral("%1>%2").arg(args.at(0).toInt()).arg(args.at(1).toInt());
+    EXPECT_EQ(seen.join(u' ').toStdString(), "-1>0 -1>0 1>0 0>-1");
+    EXPECT_EQ(reloads.count(), 1) << "only the batch reloads";
+}
+
 TEST_F(Tipologie, EmptyTableKeepsStructureAndOrder)
 {
     add("A");
