@@ -21,8 +21,11 @@ function(contivo_test name)
     CONTIVO_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   add_dependencies(${name} contivo_resources)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
-                                          TIMEOUT 900)
+  # LeakSanitizer is on: a leak of ours fails the test. Only Qt's and the system libraries' own
+  # leaks are suppressed (tests/lsan.supp); the programs a test starts inherit the same options.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    TIMEOUT 900)
 endfunction()
 
 # contivo_bench(name sources... [LIBS libs...]): a Google Benchmark program in build/bench.

@@ -3,6 +3,13 @@
 
 #include <QApplication>
 
+// A test program started by hand (not through ctest) suppresses the same library leaks as ctest
+// does; LSAN_OPTIONS in the environment still overrides this.
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" CONTIVO_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,5 +1,6 @@
 // The real program, started as a user would start it (under a virtual X display when xvfb-run is
 // installed), picks up a movements file dropped into its watched folder.
+#include "ToolCheck.h"
 #include "storage/RecordTable.h"
 #include "storage/TableFile.h"
 
@@ -109,10 +110,12 @@ TEST(EndToEnd, ADroppedMovementsFileIsImportedIntoItsCategoryAndRemoved)
     env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("cache"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("run"));
     env.insert(QStringLiteral("CONTIVO_DIALOGS"), QStringLiteral("auto"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
 
     QProcess program;
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    // Offscreen is the fall-back of a developer's machine; CI must run it on a real X server.
+    if (xvfb.isEmpty() && contivo::tests::runningInCi())
+        FAIL() << "Missing in CI (scripts/deps installs it): xvfb-run (package xvfb)";
     if (xvfb.isEmpty()) {
         std::cout << "[ NOTE     ] xvfb-run is not installed (scripts/deps installs it): running offscreen\n";
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -1,4 +1,5 @@
 #include "RecordReader.h"
+#include "ToolCheck.h"
 #include "tabulon/Tabulon.h"
 
 #include <QDir>
@@ -223,10 +224,11 @@ TEST_F(TabulonExports, SheetSettingsReturnTheirResults)
 
 TEST(TabulonLibrary, ExportsExactlyItsInterfaceNames)
 {
+    CONTIVO_REQUIRE_TOOL(contivo::tests::toolOnPath("nm"), "nm (package binutils) to list the library's symbols");
     QProcess nm;
     nm.start("nm", { "-D", "--defined-only", TABULON_LIBRARY_FILE });
-    if (!nm.waitForFinished(30000) || nm.exitCode() != 0)
-        GTEST_SKIP() << "nm is not available to list the library's symbols";
+    ASSERT_TRUE(nm.waitForFinished(30000));
+    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
     std::set<std::string> names;
     for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.simplified().split(' ');
@@ -244,10 +246,8 @@ TEST(TabulonLibrary, ExportsExactlyItsInterfaceNames)
 TEST_F(TabulonExports, XlrdReadsEveryCell)
 {
     const QString python = "/usr/bin/python3";
-    QProcess probe;
-    probe.start(python, { "-c", "import xlrd" });
-    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        GTEST_SKIP() << "python3-xlrd is missing under /usr/bin/python3 (scripts/deps installs it)";
+    CONTIVO_REQUIRE_TOOL(contivo::tests::toolRuns(python, { "-c", "import xlrd" }),
+        "python3-xlrd under /usr/bin/python3");
 
     const std::string file = path("real.xls");
     _XlsInit(file.c_str());
