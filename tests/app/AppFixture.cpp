@@ -11,40 +11,45 @@
 
 namespace contivo::testing {
 
-void writeMovements(const QString& path, const std::vector<Row>& rows)
+namespace {
+
+// Writes the rows into a table of the given field set: the six movement fields, or the four of
+// older side files (no Mese, no Saldo).
+void writeRows(const QString& path, const std::vector<Row>& rows, bool withMonth)
 {
     RecordTable table(QStringLiteral("Movimenti"));
-    TDC::DeclareMovementFields(table);
+    if (withMonth) {
+        TDC::DeclareMovementFields(table);
+    } else {
+        table.AddField(QStringLiteral("Data"), FieldType::Date);
+        table.AddField(QStringLiteral("Tipologia"), FieldType::String, 16);
+        table.AddField(QStringLiteral("Commento"), FieldType::String, 128);
+        table.AddField(QStringLiteral("Movimento"), FieldType::Float);
+    }
     for (const Row& r : rows) {
         table.Append();
         table.FieldByName(QStringLiteral("Data")).SetAsDateTime(dt::fromDate(r.date));
         table.FieldByName(QStringLiteral("Tipologia")).SetAsString(r.tipologia);
         table.FieldByName(QStringLiteral("Commento")).SetAsString(r.commento);
         table.FieldByName(QStringLiteral("Movimento")).SetAsFloat(r.movimento);
-        table.FieldByName(QStringLiteral("Mese")).SetAsInteger(r.mese);
+        if (withMonth)
+            table.FieldByName(QStringLiteral("Mese")).SetAsInteger(r.mese);
         table.Post();
     }
     QDir().mkpath(QFileInfo(path).path());
     TableFileFormat().Save(table, path);
 }
 
+}
+
+void writeMovements(const QString& path, const std::vector<Row>& rows)
+{
+    writeRows(path, rows, true);
+}
+
 void writeOlderMovements(const QString& path, const std::vector<Row>& rows)
 {
-    RecordTable table(QStringLiteral("Movimenti"));
-    table.AddField(QStringLiteral("Data"), FieldType::Date);
-    table.AddField(QStringLiteral("Tipologia"), FieldType::String, 16);
-    table.AddField(QStringLiteral("Commento"), FieldType::String, 128);
-    table.AddField(QStringLiteral("Movimento"), FieldType::Float);
-    for (const Row& r : rows) {
-        table.Append();
-        table.FieldByName(QStringLiteral("Data")).SetAsDateTime(dt::fromDate(r.date));
-        table.FieldByName(QStringLiteral("Tipologia")).SetAsString(r.tipologia);
-        table.FieldByName(QStringLiteral("Commento")).SetAsString(r.commento);
-        table.FieldByName(QStringLiteral("Movimento")).SetAsFloat(r.movimento);
-        table.Post();
-    }
-    QDir().mkpath(QFileInfo(path).path());
-    TableFileFormat().Save(table, path);
+    writeRows(path, rows, false);
 }
 
 void writeText(const QString& path, const QByteArray& bytes)
