@@ -4,10 +4,9 @@
 #include "app/CategoryListView.h"
 #include "app/FolderMonitor.h"
 #include "app/LedgerLink.h"
-#include "app/MovementImport.h"
 #include "app/NotesFile.h"
 #include "app/TFormNuovaCategoria.h"
-#include "app/WatchedFileName.h"
+#include "app/WatchedFolderImport.h"
 
 #include "base/AppInfo.h"
 #include "config/Startup.h"
@@ -21,8 +20,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -862,30 +859,10 @@ void TFormContivoMain::FolderMonitorChange()
         return;
     }
     m_importing = true;
-    const QStringList entries = ElencaFile(
-        SottocartellaUtente(QStringLiteral("Exchange")) + QStringLiteral("Movimenti_*"), false, true);
-    for (const QString& path : entries) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        try {
-            const WatchedFileName name = WatchedFileName::parse(path);
-            const int year = name.year();
-            if (ChiediConferma(name.category, year)) {
-                ImportaDaCartella(path, name.category, name.yearText, name.side);
-            } else {
-                QFile::remove(path);
-                showBalloon(msg("MsgInfo.Importazione.Titolo", QStringLiteral("Importazione movimenti")),
-                    FormatMessageArgs(
-                        msg("MsgInfo.ImportazioneRifiutata",
-                            QStringLiteral("L'importazione dal file '{0}' è stata rifiutata dall'utente. "
-                                           "Il file è stato rimosso.")),
-                        { path }),
-                    false);
-            }
-        } catch (const std::exception& error) {
-            showException(error);
-        }
-    }
+    WatchedFolderImport import(m_dc);
+    const auto confirm = [this](const QString& category, int year) { return ChiediConferma(category, year); };
+    for (const QString& path : WatchedFolderImport::droppedFiles())
+        guarded([&] { showImportOutcome(import.importFile(path, confirm)); });
     m_importing = false;
     if (m_importAgain) {
         m_importAgain = false;
@@ -906,52 +883,26 @@ bool TFormContivoMain::ChiediConferma(const QString& category, int year)
         == IDYES;
 }
 
-int TFormContivoMain::ImportaDaCartella(
-    const QString& path, const QString& category, const QString& yearText, const QString& side)
+void TFormContivoMain::showImportOutcome(const WatchedFileOutcome& outcome)
 {
-    const QString suffix = sideSuffix(side);
-    const int n = suffix.isEmpty() ? 0 : ImportaMovimenti(path, category, yearText, suffix);
-    QFile::remove(path);
-    if (n <= 0) {
-        showBalloon(msg("MsgErr.Importazione.Titolo", QStringLiteral("Importazione movimenti fallita")),
-            FormatMessageArgs(
-                msg("MsgErr.Importazione",
-                    QStringLiteral("Il tentativo di importazione dei movimenti nel file '{0}' è fallito. "
-                                   "Il formato potrebbe essere errato. Il file è stato rimosso.")),
-                { path }),
-            true);
-    } else {
-        showBalloon(msg("MsgInfo.Importazione.Titolo", QStringLiteral("Importazione movimenti")),
-            FormatMessageArgs(msg("MsgInfo.Importazione",
-                                  QStringLiteral("Sono state importate {0} nuove {1} per la categoria {2}. "
-                                                 "Il file è stato rimosso.")),
-                { QString::number(n), side.toLower(), category }),
-            false);
-    }
-    if (m_ledger && m_ledgerAnno == yearText.toInt() && m_ledgerCategoria.toUpper() == category.toUpper())
-        reloadLedgerWindow(*m_ledger);
-    return n;
-}
-
-int TFormContivoMain::ImportaMovimenti(
-    const QString& path, const QString& category, const QString& yearText, const QString& suffix)
-{
-    MovementImport import(m_dc);
-    const int n = import.run(path, category, yearText, suffix);
+    if (outcome.kind == WatchedFileOutcome::Kind::Gone)
+        return;
     // Files written with no row of the year kept (a new category gets its two empty files) are
     // listed all the same; when the engine added nothing no file changed and the list stays.
-    if (!import.wroteFiles())
-        return n;
-    if (yearText.toInt() == m_anno) {
+    if (outcome.wroteFiles && outcome.year() == m_anno) {
         ElencaCategorie(m_anno);
         for (int row = 0; row < m_lista->count(); ++row) {
-            if (m_lista->caption(row).startsWith(category, Qt::CaseInsensitive)) {
+            if (m_lista->caption(row).startsWith(outcome.category, Qt::CaseInsensitive)) {
                 m_lista->selectRow(row);
                 break;
             }
         }
     }
-    return n;
+    const WatchedFileBalloon balloon = WatchedFolderImport::balloon(outcome);
+    showBalloon(balloon.title, balloon.text, balloon.error);
+    if (outcome.kind != WatchedFileOutcome::Kind::Refused && m_ledger && m_ledgerAnno == outcome.year()
+        && m_ledgerCategoria.toUpper() == outcome.category.toUpper())
+        reloadLedgerWindow(*m_ledger);
 }
 
 // ---- messages and events ---------------------------------------------------------------------

@@ -25,6 +25,7 @@ class CategoryListView;
 class FolderMonitor;
 class TDC;
 class TFormNuovaCategoria;
+struct WatchedFileOutcome;
 
 /// The program's main window: the categories of the year in view, the year commands, the notes
 /// of the year or of the current category, the watched-folder import and the entry to every other
@@ -88,11 +89,8 @@ public:
     void BtnSceltaAppuntiClick();
 
     void FolderMonitorChange();
+    /// The question before an import into the category and year on screen; true to go on.
     bool ChiediConferma(const QString& category, int year);
-    int ImportaDaCartella(
-        const QString& path, const QString& category, const QString& yearText, const QString& side);
-    int ImportaMovimenti(
-        const QString& path, const QString& category, const QString& yearText, const QString& suffix);
 
     /// The ledger window shown at the moment (nullptr when none).
     QDialog* ledgerAperto() const { return m_ledger; }
@@ -119,6 +117,8 @@ private:
     bool requireSelection();
     bool askCategoryName();
     void createCategory(const QString& name);
+    /// Shows what became of a dropped file: the rebuilt list, the balloon, the reloaded ledger.
+    void showImportOutcome(const WatchedFileOutcome& outcome);
     void showBalloon(const QString& title, const QString& text, bool error);
     void showStatusMessage(const QString& title, const QString& text);
     void showException(const std::exception& error);

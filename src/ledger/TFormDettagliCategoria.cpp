@@ -4,10 +4,10 @@
 #include "base/DateTime.h"
 #include "base/SystemFormats.h"
 #include "config/Startup.h"
-#include "import/ImportCSV.h"
 #include "ledger/ImportoEdit.h"
 #include "ledger/LedgerDates.h"
 #include "ledger/LedgerDrawing.h"
+#include "ledger/MovementCsvImport.h"
 #include "platform/Folders.h"
 #include "storage/RecordTableModel.h"
 #include "storage/TDC.h"
@@ -47,36 +47,14 @@ const char* const kMsgMovimentoNonPresente
     = "Il movimento selezionato non è più presente: i movimenti sono stati ricaricati nel frattempo. "
       "Nessun movimento è stato eliminato.";
 
-/// Why a side import gave no movement: the file's rows all in error, none of them of the year, or
-/// no row at all.
-QString MotivoNessunMovimento(const QString& file, int letti, qsizetype righeErrate, int anno)
+/// A side left in the middle of an edit by a failed step gets its edit cancelled and its
+/// visual updates resumed.
+void cancelPendingEdit(RecordTable& t)
 {
-    QString motivo;
-    if (letti > 0)
-        motivo = QString::fromUtf8("nessuno dei %1 movimenti letti dal file '%2' è dell'anno %3")
-                     .arg(QString::number(letti), file, QString::number(anno));
-    else if (righeErrate > 0)
-        motivo = QString::fromUtf8("nessuna delle %1 righe del file '%2' è nel formato corretto")
-                     .arg(QString::number(righeErrate), file);
-    else
-        motivo = QString::fromUtf8("il file '%1' non contiene movimenti").arg(file);
-    return QString::fromUtf8("Nessun movimento importato: ") + motivo
-        + QString::fromUtf8(". I movimenti esistenti non sono stati modificati.");
-}
-
-/// Rows refused and values changed by an import that kept some movements, so a partial import is
-/// never taken for a whole one: the first few lines of the engine's detail, after a blank line.
-QString importDetailText(const QStringList& dettagli)
-{
-    constexpr qsizetype kShown = 5;
-    if (dettagli.isEmpty())
-        return {};
-    QString testo = QString::fromUtf8("\r\n\r\nRighe non importate o modificate:");
-    for (qsizetype i = 0; i < std::min(dettagli.size(), kShown); ++i)
-        testo += QStringLiteral("\r\n") + dettagli[i];
-    if (dettagli.size() > kShown)
-        testo += QString::fromUtf8("\r\n... (altre %1)").arg(dettagli.size() - kShown);
-    return testo;
+    if (t.State() == TableState::Edit || t.State() == TableState::Insert)
+        t.Cancel();
+    while (t.ControlsDisabled())
+        t.EnableControls();
 }
 
 /// The window framework's own error box: the application title and the error's text.
@@ -752,16 +730,10 @@ void TFormDettagliCategoria::importa(Lato& l)
             != IDYES)
             return;
         RecordTable& t = *l.tabella;
-        int conteggio = 0;
-        qsizetype righeErrate = 0;
-        QStringList dettagli;
+        MovementImportResult risultato;
         try {
-            ImportCSV motore;
-            conteggio
-                = motore.Import(t, SottocartellaProgramma(S("Interfacce")) + S("Movimenti.hdr"), file, false);
-            righeErrate = motore.Errors().size();
-            dettagli = motore.DetailLines();
-        } catch (const std::exception& e) {
+            risultato = MovementCsvImport().run(t, file, m_ledger.Anno, false);
+        } catch (const CsvEngineError& e) {
             // The engine may have emptied the side already: the stored movements come back from
             // the file and nothing is saved.
             const QString motivo = QString::fromUtf8(e.what());
@@ -769,27 +741,25 @@ void TFormDettagliCategoria::importa(Lato& l)
             TabMesiChange();
             ShowError(motivo);
             return;
+        } catch (...) {
+            cancelPendingEdit(t);
+            throw;
         }
         try {
-            const int letti = conteggio;
-            conteggio = FiltraAnno(t, m_ledger.Anno, conteggio);
-            if (conteggio <= 0) {
+            if (!risultato.imported()) {
                 // An import that yields no movement replaces nothing: the side comes back from its
                 // file as it was, nothing is saved, and the user is told why.
                 m_ledger.RicaricaMovimenti();
                 TabMesiChange();
-                ShowWarning(MotivoNessunMovimento(file, letti, righeErrate, m_ledger.Anno));
+                ShowWarning(noMovementText(file, risultato, m_ledger.Anno));
                 return;
             }
-            ShowInfo(S("Importazione conclusa. Importati ") + QString::number(conteggio) + S(" movimenti.")
-                + importDetailText(dettagli));
+            ShowInfo(S("Importazione conclusa. Importati ") + QString::number(risultato.kept)
+                + S(" movimenti.") + importDetailText(risultato.details));
             m_ledger.SalvaMovimenti(t, l.suffisso);
             TabMesiChange();
         } catch (...) {
-            if (t.State() == TableState::Edit || t.State() == TableState::Insert)
-                t.Cancel();
-            while (t.ControlsDisabled())
-                t.EnableControls();
+            cancelPendingEdit(t);
             throw;
         }
     });
