@@ -14,6 +14,7 @@
 #include "platform/Folders.h"
 #include "storage/TDC.h"
 #include "support/Appearance.h"
+#include "support/Guard.h"
 #include "support/MessageBoxes.h"
 #include "support/Seams.h"
 
@@ -134,11 +135,7 @@ TFormContivoMain::TFormContivoMain(TDC& dc, QWidget* parent)
 
     buildMenus();
 
-    try {
-        FormCreate();
-    } catch (const std::exception& error) {
-        showException(error);
-    }
+    guarded([&] { FormCreate(); });
 }
 
 TFormContivoMain::~TFormContivoMain()
@@ -166,11 +163,7 @@ void TFormContivoMain::buildMenus()
             const auto found = m_commands.find(name);
             if (found == m_commands.end() || !found->second)
                 return;
-            try {
-                found->second();
-            } catch (const std::exception& error) {
-                showException(error);
-            }
+            guarded([&] { found->second(); });
         });
         return item;
     };
@@ -226,13 +219,7 @@ void TFormContivoMain::buildToolBar()
         QStringLiteral("Elimina la categoria attualmente selezionata."));
     m_btnModifica = button(QStringLiteral("BtnModifica"), QStringLiteral("  Visualizza Movimenti"),
         QStringLiteral("Visualizza la finestra di gestione entrate/uscite."));
-    connect(m_btnAggiungi, &QToolButton::clicked, this, [this] {
-        try {
-            BtnAggiungiClick();
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    });
+    connect(m_btnAggiungi, &QToolButton::clicked, this, [this] { guarded([&] { BtnAggiungiClick(); }); });
     connect(m_btnElimina, &QToolButton::clicked, this, [this] { guarded([this] { BtnEliminaClick(); }); });
     connect(m_btnModifica, &QToolButton::clicked, this,
         [this] { guarded([this] { ListaCategorieDblClick(); }); });
@@ -321,13 +308,8 @@ void TFormContivoMain::buildCentralArea()
     const CategoryIconPair icon = defaultCategoryIcon();
     m_lista->setDefaultImages(icon.small, icon.large);
     catLayout->addWidget(m_lista, 1);
-    connect(m_lista, &CategoryListView::itemSelected, this, [this](int row) {
-        try {
-            ListaCategorieChange(row);
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    });
+    connect(m_lista, &CategoryListView::itemSelected, this,
+        [this](int row) { guarded([&] { ListaCategorieChange(row); }); });
     connect(m_lista, &CategoryListView::itemActivated, this,
         [this] { guarded([this] { ListaCategorieDblClick(); }); });
 
@@ -337,13 +319,7 @@ void TFormContivoMain::buildCentralArea()
         = [this](const QString& caption, const QString& name, void (TFormContivoMain::*slot)()) {
               QAction* item = m_popupCategoria->addAction(caption);
               item->setObjectName(name);
-              connect(item, &QAction::triggered, this, [this, slot] {
-                  try {
-                      (this->*slot)();
-                  } catch (const std::exception& e) {
-                      showException(e);
-                  }
-              });
+              connect(item, &QAction::triggered, this, [this, slot] { guarded([&] { (this->*slot)(); }); });
               return item;
           };
     popupItem(QStringLiteral("&Elimina"), QStringLiteral("PopElimina"), &TFormContivoMain::BtnEliminaClick);
@@ -370,13 +346,8 @@ void TFormContivoMain::buildCentralArea()
     m_btnSceltaAppunti->setObjectName(QStringLiteral("BtnSceltaAppunti"));
     m_btnSceltaAppunti->setText(kGenerale);
     m_btnSceltaAppunti->setAutoRaise(true);
-    connect(m_btnSceltaAppunti, &QToolButton::clicked, this, [this] {
-        try {
-            BtnSceltaAppuntiClick();
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    });
+    connect(m_btnSceltaAppunti, &QToolButton::clicked, this,
+        [this] { guarded([&] { BtnSceltaAppuntiClick(); }); });
     notesLayout->addWidget(
         panelHeader(QStringLiteral(" Appunti e note"), QStringLiteral("PnlAppunti"), m_btnSceltaAppunti));
     m_appunti = new QListWidget;
@@ -408,21 +379,11 @@ void TFormContivoMain::buildCentralArea()
     fieldsLayout->addWidget(m_editAppunto, 1);
     fieldsLayout->addWidget(m_btnAggiungiAppunto);
     fieldsLayout->addWidget(m_btnEliminaAppunto);
-    connect(m_btnAggiungiAppunto, &QToolButton::clicked, this, [this] {
-        try {
-            BtnAggiungiAppuntoClick();
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    });
+    connect(m_btnAggiungiAppunto, &QToolButton::clicked, this,
+        [this] { guarded([&] { BtnAggiungiAppuntoClick(); }); });
     connect(m_editAppunto, &QLineEdit::returnPressed, m_btnAggiungiAppunto, &QToolButton::click);
-    connect(m_btnEliminaAppunto, &QToolButton::clicked, this, [this] {
-        try {
-            BtnEliminaAppuntoClick();
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    });
+    connect(m_btnEliminaAppunto, &QToolButton::clicked, this,
+        [this] { guarded([&] { BtnEliminaAppuntoClick(); }); });
     notesLayout->addWidget(fields);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
@@ -724,12 +685,8 @@ void TFormContivoMain::ListaCategorieDblClick()
         return;
     }
     std::unique_ptr<QDialog> ledger;
-    try {
-        ledger = createLedgerWindow(this, m_dc, m_anno, m_lista->caption(row));
-    } catch (const std::exception& error) {
-        showException(error);
+    if (!guarded([&] { ledger = createLedgerWindow(this, m_dc, m_anno, m_lista->caption(row)); }))
         return;
-    }
     if (!ledger)
         return;
     m_ledger = ledger.get();
@@ -919,20 +876,6 @@ void TFormContivoMain::showStatusMessage(const QString& title, const QString& te
     m_statoMessaggio->setToolTip(title);
 }
 
-void TFormContivoMain::guarded(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const std::exception& error) {
-        showException(error);
-    }
-}
-
-void TFormContivoMain::showException(const std::exception& error)
-{
-    ShowMessageBox(QString::fromUtf8(error.what()), QString::fromLatin1(kAppTitle), MB_OK | MB_ICONERROR);
-}
-
 void TFormContivoMain::closeEvent(QCloseEvent* event)
 {
     if (ShowMessageBox(msg("MsgConf.Uscita", QStringLiteral("Uscire da Contivo?")),
@@ -955,22 +898,14 @@ void TFormContivoMain::showEvent(QShowEvent* event)
     // FormShow: the backup reminder, when the backup part registered it.
     const auto found = m_commands.find(QStringLiteral("FormShow"));
     if (found != m_commands.end() && found->second) {
-        try {
-            found->second();
-        } catch (const std::exception& error) {
-            showException(error);
-        }
+        guarded([&] { found->second(); });
     }
 }
 
 bool TFormContivoMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_appunti && event->type() == QEvent::KeyRelease) {
-        try {
-            ElencoAppuntiKeyUp(static_cast<QKeyEvent*>(event)->key());
-        } catch (const std::exception& error) {
-            showException(error);
-        }
+        guarded([&] { ElencoAppuntiKeyUp(static_cast<QKeyEvent*>(event)->key()); });
     }
     return QMainWindow::eventFilter(watched, event);
 }

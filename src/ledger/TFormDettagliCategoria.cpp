@@ -1,6 +1,5 @@
 #include "ledger/TFormDettagliCategoria.h"
 
-#include "base/AppInfo.h"
 #include "base/DateTime.h"
 #include "base/SystemFormats.h"
 #include "config/Startup.h"
@@ -12,6 +11,7 @@
 #include "storage/RecordTableModel.h"
 #include "storage/TDC.h"
 #include "support/Appearance.h"
+#include "support/Guard.h"
 #include "support/MessageBoxes.h"
 #include "support/Widgets.h"
 
@@ -55,12 +55,6 @@ void cancelPendingEdit(RecordTable& t)
         t.Cancel();
     while (t.ControlsDisabled())
         t.EnableControls();
-}
-
-/// The window framework's own error box: the application title and the error's text.
-void MostraErrore(const QString& testo)
-{
-    ShowMessageBox(testo, QString::fromLatin1(kAppTitle), MB_OK | MB_ICONERROR);
 }
 
 QString S(const char* latin1)
@@ -241,7 +235,7 @@ void TFormDettagliCategoria::costruisci()
     for (const char* m :
         { "Gen", "Feb", "Mar", "Apr", "Mag", "Giu", "Lug", "Ago", "Set", "Ott", "Nov", "Dic" })
         TabMesi->addTab(S(m));
-    connect(TabMesi, &QTabBar::currentChanged, this, [this] { comando([this] { TabMesiChange(); }); });
+    connect(TabMesi, &QTabBar::currentChanged, this, [this] { guarded([this] { TabMesiChange(); }); });
     vcentro->addWidget(TabMesi);
 
     // The tab area: the two side panels, 3 pixels apart, inside an 8-pixel frame each side.
@@ -343,14 +337,14 @@ QWidget* TFormDettagliCategoria::costruisciPannello(Lato& l, const QString& tito
     l.griglia->viewport()->installEventFilter(this);
     l.griglia->installEventFilter(this);
     connect(l.griglia, &QTableView::clicked, this, [this, &l](const QModelIndex& i) {
-        comando([&] {
+        guarded([&] {
             grigliaCorrente(l, i.row());
             AggiornaCampi(l.parola);
         });
     });
     connect(l.griglia->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, &l] {
         if (!l.sincronizzando)
-            comando([&] { AggiornaCampi(l.parola); });
+            guarded([&] { AggiornaCampi(l.parola); });
     });
     connect(l.modello, &QAbstractItemModel::modelReset, this, [this, &l] { ridimensionaColonne(l); });
     // The grid's selection follows the table's current row.
@@ -498,7 +492,7 @@ void TFormDettagliCategoria::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_mostrata) {
         m_mostrata = true;
-        comando([this] { FormShow(); });
+        guarded([this] { FormShow(); });
     }
 }
 
@@ -524,7 +518,7 @@ bool TFormDettagliCategoria::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyRelease) {
         for (Lato* l : { m_entrate.get(), m_uscite.get() }) {
             if (watched == l->griglia) {
-                comando([&] {
+                guarded([&] {
                     const QModelIndex i = l->griglia->currentIndex();
                     if (i.isValid())
                         grigliaCorrente(*l, i.row());
@@ -534,15 +528,6 @@ bool TFormDettagliCategoria::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TFormDettagliCategoria::comando(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        MostraErrore(QString::fromUtf8(e.what()));
-    }
 }
 
 void TFormDettagliCategoria::costruisciElencoTipologie()
@@ -674,7 +659,7 @@ void TFormDettagliCategoria::grigliaCorrente(Lato& l, int riga)
 
 void TFormDettagliCategoria::memorizza(Lato& l, ModoMemorizza modo)
 {
-    comando([&] {
+    guarded([&] {
         bool ok = false;
         TMovimento m;
         m.Tipologia = l.tipologia->tipologia();
@@ -694,7 +679,7 @@ void TFormDettagliCategoria::memorizza(Lato& l, ModoMemorizza modo)
 
 void TFormDettagliCategoria::elimina(Lato& l)
 {
-    comando([&] {
+    guarded([&] {
         const std::optional<TMovimento> scelto = m_ledger.MovimentoCorrente(*l.tabella);
         if (!scelto) {
             ShowInfo(S(kMsgNienteDaEliminare));
@@ -720,7 +705,7 @@ void TFormDettagliCategoria::elimina(Lato& l)
 
 void TFormDettagliCategoria::importa(Lato& l)
 {
-    comando([&] {
+    guarded([&] {
         const QString file = DialogProvider::instance().openFileName(this, ImportaFile);
         if (file.isEmpty())
             return;
@@ -800,7 +785,7 @@ void TFormDettagliCategoria::BtnImportaUsciteClick()
 
 void TFormDettagliCategoria::BtnDisabilitaMeseClick()
 {
-    comando([this] {
+    guarded([this] {
         if (m_ledger.dc().Tipologie.TotalRowCount() == 0)
             ShowInfo(S(kMsgNessunaTipologia));
         const bool mostra = BtnMostraTipologie->isChecked();

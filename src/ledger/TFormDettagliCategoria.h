@@ -112,8 +112,6 @@ private:
     void ridimensionaColonne(Lato& l);
     void grigliaCorrente(Lato& l, int riga);
     void costruisciElencoTipologie();
-    /// Runs a command; what it raises is shown in the standard error box and ends it.
-    void comando(const std::function<void()>& f);
 
     LedgerComputation m_ledger;
     ElencoTipologie m_elenco;
