@@ -15,31 +15,31 @@ namespace contivo::ledger {
 namespace {
 
 /// Suspends the grid notifications of a table for a scope, also when an error leaves it.
-class ControlliSospesi {
+class ControlsSuspended {
 public:
-    explicit ControlliSospesi(RecordTable& t)
+    explicit ControlsSuspended(RecordTable& t)
         : m_t(t)
     {
         m_t.DisableControls();
     }
-    ~ControlliSospesi() { m_t.EnableControls(); }
-    ControlliSospesi(const ControlliSospesi&) = delete;
-    ControlliSospesi& operator=(const ControlliSospesi&) = delete;
+    ~ControlsSuspended() { m_t.EnableControls(); }
+    ControlsSuspended(const ControlsSuspended&) = delete;
+    ControlsSuspended& operator=(const ControlsSuspended&) = delete;
 
 private:
     RecordTable& m_t;
 };
 
-class LinkSospeso {
+class LinkSuspended {
 public:
-    explicit LinkSospeso(RecordTable& t)
+    explicit LinkSuspended(RecordTable& t)
         : m_t(t)
     {
         m_t.SuspendLink();
     }
-    ~LinkSospeso() { m_t.ResumeLink(); }
-    LinkSospeso(const LinkSospeso&) = delete;
-    LinkSospeso& operator=(const LinkSospeso&) = delete;
+    ~LinkSuspended() { m_t.ResumeLink(); }
+    LinkSuspended(const LinkSuspended&) = delete;
+    LinkSuspended& operator=(const LinkSuspended&) = delete;
 
 private:
     RecordTable& m_t;
@@ -62,26 +62,26 @@ LedgerComputation::LedgerComputation(TDC& dc)
     }
 }
 
-RecordTable& LedgerComputation::Entrate()
+RecordTable& LedgerComputation::income()
 {
     return m_dc.TabellaEntrate;
 }
-RecordTable& LedgerComputation::Uscite()
+RecordTable& LedgerComputation::expenses()
 {
     return m_dc.TabellaUscite;
 }
 
-QString LedgerComputation::PercorsoMovimenti(const QString& suffisso) const
+QString LedgerComputation::sideFilePath(const QString& suffisso) const
 {
-    const QString sub = QStringLiteral("Tabelle/") + QString::number(Anno);
+    const QString sub = QStringLiteral("Tabelle/") + QString::number(m_year);
     const QString folder
-        = CreaCartelle ? SottocartellaUtente(sub) : CartellaUtente() + sub + QLatin1Char('/');
-    return categoryFilePath(folder, NomeCategoria, suffisso);
+        = m_createFolders ? SottocartellaUtente(sub) : CartellaUtente() + sub + QLatin1Char('/');
+    return categoryFilePath(folder, m_categoryName, suffisso);
 }
 
 bool LedgerComputation::CaricaMovimenti(RecordTable& tabella, const QString& suffisso)
 {
-    const QString path = PercorsoMovimenti(suffisso);
+    const QString path = sideFilePath(suffisso);
     tabella.EmptyTable();
     bool completata = false;
     if (QFileInfo::exists(path)) {
@@ -96,13 +96,13 @@ bool LedgerComputation::CaricaMovimenti(RecordTable& tabella, const QString& suf
 
     // Every row of the year gets the month of its date, whatever month is selected. Posting a
     // changed month moves the row in the sort order, so the rows to fix are listed first.
-    LinkSospeso tutte(tabella);
-    ControlliSospesi quiete(tabella);
+    LinkSuspended tutte(tabella);
+    ControlsSuspended quiete(tabella);
     Field& data = tabella.FieldByName(QStringLiteral("Data"));
     Field& mese = tabella.FieldByName(QStringLiteral("Mese"));
     std::vector<std::pair<Bookmark, int>> daCorreggere;
     for (tabella.First(); !tabella.Eof(); tabella.Next()) {
-        const int m = MeseData(data.AsDateTime());
+        const int m = monthOf(data.AsDateTime());
         if (mese.IsNull() || mese.AsInteger() != m)
             daCorreggere.emplace_back(tabella.GetBookmark(), m);
     }
@@ -118,34 +118,34 @@ bool LedgerComputation::CaricaMovimenti(RecordTable& tabella, const QString& suf
 
 void LedgerComputation::SalvaMovimenti(RecordTable& tabella, const QString& suffisso)
 {
-    if (NomeCategoria.isEmpty())
+    if (m_categoryName.isEmpty())
         return;
-    tabella.SaveToFileViaFormat(PercorsoMovimenti(suffisso), m_dc.SaveFormat);
+    tabella.SaveToFileViaFormat(sideFilePath(suffisso), m_dc.SaveFormat);
 }
 
-void LedgerComputation::RicaricaMovimenti()
+void LedgerComputation::reloadSides()
 {
-    const bool usciteCompletate = CaricaMovimenti(Uscite(), QStringLiteral("OUT"));
-    const bool entrateCompletate = CaricaMovimenti(Entrate(), QStringLiteral("IN"));
+    const bool usciteCompletate = CaricaMovimenti(expenses(), QStringLiteral("OUT"));
+    const bool entrateCompletate = CaricaMovimenti(income(), QStringLiteral("IN"));
     // Both sides are loaded before the balances are derived: every day's balance needs both.
     if (usciteCompletate)
-        DerivaSaldi(Uscite());
+        deriveBalances(expenses());
     if (entrateCompletate)
-        DerivaSaldi(Entrate());
+        deriveBalances(income());
 }
 
-void LedgerComputation::DerivaSaldi(RecordTable& tabella)
+void LedgerComputation::deriveBalances(RecordTable& tabella)
 {
-    CalcolaSituazione(UltimoGiornoMese(Anno, 12), 1, 12, 0);
-    LinkSospeso tutte(tabella);
-    ControlliSospesi quiete(tabella);
+    CalcolaSituazione(lastDayNumber(m_year, 12), 1, 12, 0);
+    LinkSuspended tutte(tabella);
+    ControlsSuspended quiete(tabella);
     Field& data = tabella.FieldByName(QStringLiteral("Data"));
     Field& saldo = tabella.FieldByName(QStringLiteral("Saldo"));
     std::vector<std::pair<Bookmark, double>> saldi;
     for (tabella.First(); !tabella.Eof(); tabella.Next()) {
-        const auto g = m_giorni.find(data.AsDateTime());
-        if (g != m_giorni.end())
-            saldi.emplace_back(tabella.GetBookmark(), g->second.saldo);
+        const auto g = m_days.find(data.AsDateTime());
+        if (g != m_days.end())
+            saldi.emplace_back(tabella.GetBookmark(), g->second.balance);
     }
     for (const auto& [segno, valore] : saldi) {
         tabella.GotoBookmark(segno);
@@ -156,7 +156,7 @@ void LedgerComputation::DerivaSaldi(RecordTable& tabella)
     tabella.First();
 }
 
-std::optional<TMovimento> LedgerComputation::MovimentoCorrente(const RecordTable& tabella) const
+std::optional<TMovimento> LedgerComputation::currentMovement(const RecordTable& tabella) const
 {
     if (tabella.IsEmpty() || tabella.RecNo() < 0)
         return std::nullopt;
@@ -168,10 +168,10 @@ std::optional<TMovimento> LedgerComputation::MovimentoCorrente(const RecordTable
     return m;
 }
 
-bool LedgerComputation::TrovaMovimento(RecordTable& tabella, const TMovimento& movimento)
+bool LedgerComputation::findMovement(RecordTable& tabella, const TMovimento& movimento)
 {
     auto uguale = [&] {
-        const std::optional<TMovimento> m = MovimentoCorrente(tabella);
+        const std::optional<TMovimento> m = currentMovement(tabella);
         return m && m->Data == movimento.Data && m->Movimento == movimento.Movimento
             && m->Commento == movimento.Commento && m->Tipologia == movimento.Tipologia;
     };
@@ -180,7 +180,7 @@ bool LedgerComputation::TrovaMovimento(RecordTable& tabella, const TMovimento& m
     if (tabella.IsEmpty())
         return false;
     const Bookmark prima = tabella.RecNo() >= 0 ? tabella.GetBookmark() : kNoBookmark;
-    ControlliSospesi quiete(tabella);
+    ControlsSuspended quiete(tabella);
     for (tabella.First(); !tabella.Eof(); tabella.Next()) {
         if (uguale())
             return true;
@@ -190,7 +190,7 @@ bool LedgerComputation::TrovaMovimento(RecordTable& tabella, const TMovimento& m
     return false;
 }
 
-int LedgerComputation::MeseSelezionato() const
+int LedgerComputation::selectedMonth() const
 {
     const RecordTable& mesi = m_dc.TabellaMesi;
     if (mesi.RecNo() < 0)
@@ -198,13 +198,13 @@ int LedgerComputation::MeseSelezionato() const
     return static_cast<int>(mesi.FieldByName(QStringLiteral("Mese")).AsInteger());
 }
 
-void LedgerComputation::SelezionaMese(int mese)
+void LedgerComputation::selectMonth(int mese)
 {
-    if (MeseSelezionato() != mese)
+    if (selectedMonth() != mese)
         m_dc.TabellaMesi.Locate(QStringLiteral("Mese"), QString::number(mese));
 }
 
-void LedgerComputation::fondiLato(RecordTable& tabella, bool entrate, double limite)
+void LedgerComputation::mergeSide(RecordTable& tabella, bool entrate, double limite)
 {
     Field& data = tabella.FieldByName(QStringLiteral("Data"));
     Field& movimento = tabella.FieldByName(QStringLiteral("Movimento"));
@@ -212,9 +212,9 @@ void LedgerComputation::fondiLato(RecordTable& tabella, bool entrate, double lim
         const double d = data.AsDateTime();
         if (d > limite)
             continue;
-        Giorno& g = m_giorni[d];
-        (entrate ? g.entrate : g.uscite) += movimento.AsFloat();
-        ++g.movimenti;
+        Day& g = m_days[d];
+        (entrate ? g.income : g.expenses) += movimento.AsFloat();
+        ++g.movements;
     }
 }
 
@@ -222,48 +222,48 @@ void LedgerComputation::CalcolaSituazione(double limite, int m1, int m2, double 
 {
     RecordTable& situazione = m_dc.TabellaSituazione;
     {
-        ControlliSospesi e(Entrate());
-        ControlliSospesi u(Uscite());
+        ControlsSuspended e(income());
+        ControlsSuspended u(expenses());
         situazione.EmptyTable();
         situazione.SortOn(QStringLiteral("Data"));
-        const int ricordato = MeseSelezionato();
+        const int ricordato = selectedMonth();
 
         // The day rows are gathered by date in memory (the same sums, in the same order, as
         // merging into the day table row by row) and written out once, in date order.
-        m_giorni.clear();
+        m_days.clear();
         struct RipristinaMese {
             LedgerComputation& l;
             int mese;
             ~RipristinaMese()
             {
                 if (mese > 0)
-                    l.SelezionaMese(mese);
+                    l.selectMonth(mese);
             }
         } ripristino { *this, ricordato };
         for (int i = m1; i <= m2; ++i) {
-            SelezionaMese(i);
-            fondiLato(Entrate(), true, limite);
-            fondiLato(Uscite(), false, limite);
+            selectMonth(i);
+            mergeSide(income(), true, limite);
+            mergeSide(expenses(), false, limite);
         }
     }
 
-    ControlliSospesi quiete(situazione);
+    ControlsSuspended quiete(situazione);
     Field& data = situazione.FieldByName(QStringLiteral("Data"));
     Field& commento = situazione.FieldByName(QStringLiteral("Commento"));
     Field& entrate = situazione.FieldByName(QStringLiteral("Entrate"));
     Field& uscite = situazione.FieldByName(QStringLiteral("Uscite"));
     Field& saldo = situazione.FieldByName(QStringLiteral("Saldo"));
     double corrente = saldoIniziale;
-    for (auto& [giorno, g] : m_giorni) {
-        corrente += g.entrate;
-        corrente -= g.uscite;
-        g.saldo = corrente;
+    for (auto& [giorno, g] : m_days) {
+        corrente += g.income;
+        corrente -= g.expenses;
+        g.balance = corrente;
         situazione.Append();
         data.SetAsDateTime(giorno);
-        commento.SetAsString(QString::number(g.movimenti) + QStringLiteral(" movimenti"));
-        entrate.SetAsFloat(g.entrate);
-        uscite.SetAsFloat(g.uscite);
-        saldo.SetAsFloat(g.saldo);
+        commento.SetAsString(QString::number(g.movements) + QStringLiteral(" movimenti"));
+        entrate.SetAsFloat(g.income);
+        uscite.SetAsFloat(g.expenses);
+        saldo.SetAsFloat(g.balance);
         situazione.Post();
     }
     situazione.First();
@@ -271,7 +271,7 @@ void LedgerComputation::CalcolaSituazione(double limite, int m1, int m2, double 
 
 double LedgerComputation::CalcolaSaldoIniziale(int mese)
 {
-    CalcolaSituazione(UltimoGiornoMese(Anno, mese), 1, mese - 1, 0);
+    CalcolaSituazione(lastDayNumber(m_year, mese), 1, mese - 1, 0);
     RecordTable& situazione = m_dc.TabellaSituazione;
     if (situazione.IsEmpty())
         return 0;
@@ -279,56 +279,55 @@ double LedgerComputation::CalcolaSaldoIniziale(int mese)
     return situazione.FieldByName(QStringLiteral("Saldo")).AsFloat();
 }
 
-double LedgerComputation::percorriLato(RecordTable& tabella, const QString& nomeLato)
+double LedgerComputation::walkSide(RecordTable& tabella, const QString& nomeLato)
 {
     const bool entrate = nomeLato.toUpper() == QLatin1String("ENTRATE");
     const bool uscite = nomeLato.toUpper() == QLatin1String("USCITE");
-    ControlliSospesi quiete(tabella);
+    ControlsSuspended quiete(tabella);
     Field& data = tabella.FieldByName(QStringLiteral("Data"));
     Field& movimento = tabella.FieldByName(QStringLiteral("Movimento"));
     Field& saldo = tabella.FieldByName(QStringLiteral("Saldo"));
     double totale = 0;
     for (tabella.First(); !tabella.Eof(); tabella.Next()) {
-        const auto g = m_giorni.find(data.AsDateTime());
-        if (g != m_giorni.end() && (saldo.IsNull() || saldo.AsFloat() != g->second.saldo)) {
+        const auto g = m_days.find(data.AsDateTime());
+        if (g != m_days.end() && (saldo.IsNull() || saldo.AsFloat() != g->second.balance)) {
             tabella.Edit();
-            saldo.SetAsFloat(g->second.saldo);
+            saldo.SetAsFloat(g->second.balance);
             tabella.Post();
         }
         totale += movimento.AsFloat();
     }
     if (entrate)
-        m_totali.entrate = totale;
+        m_totals.income = totale;
     else if (uscite)
-        m_totali.uscite = totale;
-    m_totali.saldoFinale = m_totali.saldoIniziale + m_totali.entrate - m_totali.uscite;
+        m_totals.expenses = totale;
+    m_totals.closing = m_totals.opening + m_totals.income - m_totals.expenses;
     return totale;
 }
 
 void LedgerComputation::AggiornaMese()
 {
-    const int s = MeseSelezionato();
-    CalcolaSituazione(UltimoGiornoMese(Anno, s), s, s, m_totali.saldoIniziale);
-    m_totali.entrate = 0;
-    m_totali.uscite = 0;
-    m_totali.saldoFinale = 0;
-    percorriLato(Entrate(), QStringLiteral("Entrate"));
-    percorriLato(Uscite(), QStringLiteral("Uscite"));
+    const int s = selectedMonth();
+    CalcolaSituazione(lastDayNumber(m_year, s), s, s, m_totals.opening);
+    m_totals.income = 0;
+    m_totals.expenses = 0;
+    m_totals.closing = 0;
+    walkSide(income(), QStringLiteral("Entrate"));
+    walkSide(expenses(), QStringLiteral("Uscite"));
     if (!m_dc.TabellaSituazione.IsEmpty())
         m_dc.TabellaSituazione.Last();
 }
 
-void LedgerComputation::CambiaMese(int mese)
+void LedgerComputation::changeMonth(int mese)
 {
-    SelezionaMese(mese);
-    m_totali.saldoIniziale = 0;
+    selectMonth(mese);
+    m_totals.opening = 0;
     if (mese > 1)
-        m_totali.saldoIniziale = CalcolaSaldoIniziale(mese);
+        m_totals.opening = CalcolaSaldoIniziale(mese);
     AggiornaMese();
 }
 
-bool LedgerComputation::MemorizzaMovimento(
-    const TMovimento& movimento, RecordTable& tabella, ModoMemorizza modo)
+bool LedgerComputation::storeMovement(const TMovimento& movimento, RecordTable& tabella, StoreMode modo)
 {
     // A date or an amount that did not convert arrives as a non-finite number or a day outside
     // the calendar; such a movement is refused before the table is touched.
@@ -336,7 +335,7 @@ bool LedgerComputation::MemorizzaMovimento(
         || movimento.Data > 2958465)
         return false;
     try {
-        if (modo == ModoMemorizza::Aggiungi || tabella.IsEmpty())
+        if (modo == StoreMode::Add || tabella.IsEmpty())
             tabella.Append();
         else
             tabella.Edit();
@@ -344,7 +343,7 @@ bool LedgerComputation::MemorizzaMovimento(
         tabella.FieldByName(QStringLiteral("Commento")).SetAsString(movimento.Commento);
         tabella.FieldByName(QStringLiteral("Tipologia")).SetAsString(movimento.Tipologia);
         tabella.FieldByName(QStringLiteral("Movimento")).SetAsFloat(movimento.Movimento);
-        tabella.FieldByName(QStringLiteral("Mese")).SetAsInteger(MeseData(movimento.Data));
+        tabella.FieldByName(QStringLiteral("Mese")).SetAsInteger(monthOf(movimento.Data));
         tabella.Post();
     } catch (const DatabaseError&) {
         if (tabella.State() == TableState::Edit || tabella.State() == TableState::Insert)

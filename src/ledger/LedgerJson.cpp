@@ -9,14 +9,14 @@
 
 namespace contivo::ledger {
 
-QString JsonNumero(double value)
+QString jsonNumber(double value)
 {
     if (!std::isfinite(value))
         return QStringLiteral("null");
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString JsonTesto(const QString& text)
+QString jsonString(const QString& text)
 {
     QString out;
     out.reserve(text.size() + 2);
@@ -51,14 +51,14 @@ QString JsonTesto(const QString& text)
 
 namespace {
 
-QString dataIso(const Field& data)
+QString isoDate(const Field& data)
 {
     if (data.IsNull())
         return QStringLiteral("null");
-    return JsonTesto(dt::toDate(data.AsDateTime()).toString(QStringLiteral("yyyy-MM-dd")));
+    return jsonString(dt::toDate(data.AsDateTime()).toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-QString righeLato(RecordTable& t)
+QString sideRows(RecordTable& t)
 {
     const Field& data = t.FieldByName(QStringLiteral("Data"));
     const Field& tipologia = t.FieldByName(QStringLiteral("Tipologia"));
@@ -69,25 +69,25 @@ QString righeLato(RecordTable& t)
     for (t.First(); !t.Eof(); t.Next()) {
         righe << QStringLiteral(
             "{\"data\": %1, \"tipologia\": %2, \"commento\": %3, \"movimento\": %4, \"saldo\": %5}")
-                     .arg(dataIso(data), JsonTesto(tipologia.AsString()), JsonTesto(commento.AsString()),
-                         JsonNumero(movimento.AsFloat()), JsonNumero(saldo.AsFloat()));
+                     .arg(isoDate(data), jsonString(tipologia.AsString()), jsonString(commento.AsString()),
+                         jsonNumber(movimento.AsFloat()), jsonNumber(saldo.AsFloat()));
     }
     return QLatin1Char('[') + righe.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 }
 
-QString MeseJson(LedgerComputation& ledger)
+QString monthJson(LedgerComputation& ledger)
 {
-    const TotaliMese& t = ledger.Totali();
+    const MonthTotals& t = ledger.totals();
     return QStringLiteral(
         "{\"opening\": %1, \"income\": %2, \"expense\": %3, \"closing\": %4, \"entrate\": %5, "
         "\"uscite\": %6}")
-        .arg(JsonNumero(t.saldoIniziale), JsonNumero(t.entrate), JsonNumero(t.uscite),
-            JsonNumero(t.saldoFinale), righeLato(ledger.Entrate()), righeLato(ledger.Uscite()));
+        .arg(jsonNumber(t.opening), jsonNumber(t.income), jsonNumber(t.expenses), jsonNumber(t.closing),
+            sideRows(ledger.income()), sideRows(ledger.expenses()));
 }
 
-QString SituazioneJson(RecordTable& situazione)
+QString situationJson(RecordTable& situazione)
 {
     const Field& data = situazione.FieldByName(QStringLiteral("Data"));
     const Field& commento = situazione.FieldByName(QStringLiteral("Commento"));
@@ -98,8 +98,8 @@ QString SituazioneJson(RecordTable& situazione)
     for (situazione.First(); !situazione.Eof(); situazione.Next()) {
         righe << QStringLiteral(
             "{\"data\": %1, \"commento\": %2, \"entrate\": %3, \"uscite\": %4, \"saldo\": %5}")
-                     .arg(dataIso(data), JsonTesto(commento.AsString()), JsonNumero(entrate.AsFloat()),
-                         JsonNumero(uscite.AsFloat()), JsonNumero(saldo.AsFloat()));
+                     .arg(isoDate(data), jsonString(commento.AsString()), jsonNumber(entrate.AsFloat()),
+                         jsonNumber(uscite.AsFloat()), jsonNumber(saldo.AsFloat()));
     }
     return QLatin1Char('[') + righe.join(QStringLiteral(", ")) + QLatin1Char(']');
 }

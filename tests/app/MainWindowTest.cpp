@@ -590,12 +590,12 @@ TEST_F(MainWindowTest, AnImportIntoTheOpenLedgersCategoryReloadsIt)
     m_modal->expect([&](QDialog& dialog) {
         auto* ledger = qobject_cast<ledger::TFormDettagliCategoria*>(&dialog);
         ASSERT_NE(ledger, nullptr);
-        rowsBefore = ledger->ledger().Uscite().TotalRowCount();
+        rowsBefore = ledger->ledger().expenses().TotalRowCount();
         writeText(exchange() + "Movimenti_Casa_2024_USCITE.csv",
             "Data;Tipologia;Commento;Importo\r\n02/06/2024;Cibo;latte;1,50\r\n");
         m_dialogs->answerMessage(IDYES);
         m_main->FolderMonitorChange();
-        rowsAfter = ledger->ledger().Uscite().TotalRowCount();
+        rowsAfter = ledger->ledger().expenses().TotalRowCount();
     });
     m_main->ListaCategorieDblClick();
     EXPECT_EQ(rowsBefore, 1);
