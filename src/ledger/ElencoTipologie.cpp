@@ -2,19 +2,19 @@
 
 namespace contivo::ledger {
 
-int ElencoTipologie::indexOf(const QString& nome) const
+int ElencoTipologie::indexOf(const QString& name) const
 {
-    if (nome.isEmpty())
+    if (name.isEmpty())
         return -1;
     for (int i = 0; i < count(); ++i)
-        if (m_items.at(i).name == nome)
+        if (m_items.at(i).name == name)
             return i;
     return -1;
 }
 
-std::optional<QColor> ElencoTipologie::colourOf(const QString& nome) const
+std::optional<QColor> ElencoTipologie::colourOf(const QString& name) const
 {
-    const int i = indexOf(nome);
+    const int i = indexOf(name);
     if (i < 0 || !m_items.at(i).colour)
         return std::nullopt;
     return colourFromInteger(*m_items.at(i).colour);

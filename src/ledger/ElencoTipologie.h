@@ -23,13 +23,13 @@ public:
     };
 
     void clear() { m_items.clear(); }
-    void append(const QString& nome, std::optional<int> colore) { m_items.append({ nome, colore }); }
+    void append(const QString& name, std::optional<int> colour) { m_items.append({ name, colour }); }
     int count() const { return static_cast<int>(m_items.size()); }
     const Item& at(int i) const { return m_items.at(i); }
     /// Position of a name (exact, case-sensitive); -1 when absent or empty.
-    int indexOf(const QString& nome) const;
+    int indexOf(const QString& name) const;
     /// The colour of a named type, when the type exists and has one.
-    std::optional<QColor> colourOf(const QString& nome) const;
+    std::optional<QColor> colourOf(const QString& name) const;
 
 private:
     QList<Item> m_items;

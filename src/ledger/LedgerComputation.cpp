@@ -52,10 +52,10 @@ LedgerComputation::LedgerComputation(TDC& dc)
 {
     RecordTable& mesi = m_dc.TabellaMesi;
     if (mesi.TotalRowCount() == 0) {
-        Field& mese = mesi.FieldByName(QStringLiteral("Mese"));
+        Field& month = mesi.FieldByName(QStringLiteral("Mese"));
         for (int m = 1; m <= 12; ++m) {
             mesi.Append();
-            mese.SetAsInteger(m);
+            month.SetAsInteger(m);
             mesi.Post();
         }
         mesi.First();
@@ -71,56 +71,56 @@ RecordTable& LedgerComputation::expenses()
     return m_dc.TabellaUscite;
 }
 
-QString LedgerComputation::sideFilePath(const QString& suffisso) const
+QString LedgerComputation::sideFilePath(const QString& suffix) const
 {
     const QString sub = QStringLiteral("Tabelle/") + QString::number(m_year);
     const QString folder
         = m_createFolders ? SottocartellaUtente(sub) : CartellaUtente() + sub + QLatin1Char('/');
-    return categoryFilePath(folder, m_categoryName, suffisso);
+    return categoryFilePath(folder, m_categoryName, suffix);
 }
 
-bool LedgerComputation::CaricaMovimenti(RecordTable& tabella, const QString& suffisso)
+bool LedgerComputation::CaricaMovimenti(RecordTable& table, const QString& suffix)
 {
-    const QString path = sideFilePath(suffisso);
-    tabella.EmptyTable();
+    const QString path = sideFilePath(suffix);
+    table.EmptyTable();
     bool completata = false;
     if (QFileInfo::exists(path)) {
-        tabella.LoadFromFileViaFormat(path, m_dc.SaveFormat);
-        completata = TDC::CompleteMovementFields(tabella);
+        table.LoadFromFileViaFormat(path, m_dc.SaveFormat);
+        completata = TDC::CompleteMovementFields(table);
         for (const QString& importo : { QStringLiteral("Movimento"), QStringLiteral("Saldo") }) {
-            if (Field* f = tabella.FindField(importo))
+            if (Field* f = table.FindField(importo))
                 f->SetDisplayFormat(QStringLiteral("0.00"));
         }
     }
-    tabella.SortOn(QStringLiteral("Mese;Data"));
+    table.SortOn(QStringLiteral("Mese;Data"));
 
     // Every row of the year gets the month of its date, whatever month is selected. Posting a
     // changed month moves the row in the sort order, so the rows to fix are listed first.
-    LinkSuspended tutte(tabella);
-    ControlsSuspended quiete(tabella);
-    Field& data = tabella.FieldByName(QStringLiteral("Data"));
-    Field& mese = tabella.FieldByName(QStringLiteral("Mese"));
+    LinkSuspended tutte(table);
+    ControlsSuspended quiete(table);
+    Field& data = table.FieldByName(QStringLiteral("Data"));
+    Field& month = table.FieldByName(QStringLiteral("Mese"));
     std::vector<std::pair<Bookmark, int>> daCorreggere;
-    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
+    for (table.First(); !table.Eof(); table.Next()) {
         const int m = monthOf(data.AsDateTime());
-        if (mese.IsNull() || mese.AsInteger() != m)
-            daCorreggere.emplace_back(tabella.GetBookmark(), m);
+        if (month.IsNull() || month.AsInteger() != m)
+            daCorreggere.emplace_back(table.GetBookmark(), m);
     }
     for (const auto& [segno, m] : daCorreggere) {
-        tabella.GotoBookmark(segno);
-        tabella.Edit();
-        mese.SetAsInteger(m);
-        tabella.Post();
+        table.GotoBookmark(segno);
+        table.Edit();
+        month.SetAsInteger(m);
+        table.Post();
     }
-    tabella.First();
+    table.First();
     return completata;
 }
 
-void LedgerComputation::SalvaMovimenti(RecordTable& tabella, const QString& suffisso)
+void LedgerComputation::SalvaMovimenti(RecordTable& table, const QString& suffix)
 {
     if (m_categoryName.isEmpty())
         return;
-    tabella.SaveToFileViaFormat(sideFilePath(suffisso), m_dc.SaveFormat);
+    table.SaveToFileViaFormat(sideFilePath(suffix), m_dc.SaveFormat);
 }
 
 void LedgerComputation::reloadSides()
@@ -134,59 +134,59 @@ void LedgerComputation::reloadSides()
         deriveBalances(income());
 }
 
-void LedgerComputation::deriveBalances(RecordTable& tabella)
+void LedgerComputation::deriveBalances(RecordTable& table)
 {
     CalcolaSituazione(lastDayNumber(m_year, 12), 1, 12, 0);
-    LinkSuspended tutte(tabella);
-    ControlsSuspended quiete(tabella);
-    Field& data = tabella.FieldByName(QStringLiteral("Data"));
-    Field& saldo = tabella.FieldByName(QStringLiteral("Saldo"));
-    std::vector<std::pair<Bookmark, double>> saldi;
-    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
+    LinkSuspended tutte(table);
+    ControlsSuspended quiete(table);
+    Field& data = table.FieldByName(QStringLiteral("Data"));
+    Field& saldo = table.FieldByName(QStringLiteral("Saldo"));
+    std::vector<std::pair<Bookmark, double>> balances;
+    for (table.First(); !table.Eof(); table.Next()) {
         const auto g = m_days.find(data.AsDateTime());
         if (g != m_days.end())
-            saldi.emplace_back(tabella.GetBookmark(), g->second.balance);
+            balances.emplace_back(table.GetBookmark(), g->second.balance);
     }
-    for (const auto& [segno, valore] : saldi) {
-        tabella.GotoBookmark(segno);
-        tabella.Edit();
+    for (const auto& [segno, valore] : balances) {
+        table.GotoBookmark(segno);
+        table.Edit();
         saldo.SetAsFloat(valore);
-        tabella.Post();
+        table.Post();
     }
-    tabella.First();
+    table.First();
 }
 
-std::optional<TMovimento> LedgerComputation::currentMovement(const RecordTable& tabella) const
+std::optional<TMovimento> LedgerComputation::currentMovement(const RecordTable& table) const
 {
-    if (tabella.IsEmpty() || tabella.RecNo() < 0)
+    if (table.IsEmpty() || table.RecNo() < 0)
         return std::nullopt;
     TMovimento m;
-    m.Data = tabella.FieldByName(QStringLiteral("Data")).AsDateTime();
-    m.Movimento = tabella.FieldByName(QStringLiteral("Movimento")).AsFloat();
-    m.Commento = tabella.FieldByName(QStringLiteral("Commento")).AsString();
-    m.Tipologia = tabella.FieldByName(QStringLiteral("Tipologia")).AsString();
+    m.Data = table.FieldByName(QStringLiteral("Data")).AsDateTime();
+    m.Movimento = table.FieldByName(QStringLiteral("Movimento")).AsFloat();
+    m.Commento = table.FieldByName(QStringLiteral("Commento")).AsString();
+    m.Tipologia = table.FieldByName(QStringLiteral("Tipologia")).AsString();
     return m;
 }
 
-bool LedgerComputation::findMovement(RecordTable& tabella, const TMovimento& movimento)
+bool LedgerComputation::findMovement(RecordTable& table, const TMovimento& movement)
 {
     auto uguale = [&] {
-        const std::optional<TMovimento> m = currentMovement(tabella);
-        return m && m->Data == movimento.Data && m->Movimento == movimento.Movimento
-            && m->Commento == movimento.Commento && m->Tipologia == movimento.Tipologia;
+        const std::optional<TMovimento> m = currentMovement(table);
+        return m && m->Data == movement.Data && m->Movimento == movement.Movimento
+            && m->Commento == movement.Commento && m->Tipologia == movement.Tipologia;
     };
     if (uguale())
         return true;
-    if (tabella.IsEmpty())
+    if (table.IsEmpty())
         return false;
-    const Bookmark prima = tabella.RecNo() >= 0 ? tabella.GetBookmark() : kNoBookmark;
-    ControlsSuspended quiete(tabella);
-    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
+    const Bookmark prima = table.RecNo() >= 0 ? table.GetBookmark() : kNoBookmark;
+    ControlsSuspended quiete(table);
+    for (table.First(); !table.Eof(); table.Next()) {
         if (uguale())
             return true;
     }
     if (prima != kNoBookmark)
-        tabella.GotoBookmark(prima);
+        table.GotoBookmark(prima);
     return false;
 }
 
@@ -198,27 +198,27 @@ int LedgerComputation::selectedMonth() const
     return static_cast<int>(mesi.FieldByName(QStringLiteral("Mese")).AsInteger());
 }
 
-void LedgerComputation::selectMonth(int mese)
+void LedgerComputation::selectMonth(int month)
 {
-    if (selectedMonth() != mese)
-        m_dc.TabellaMesi.Locate(QStringLiteral("Mese"), QString::number(mese));
+    if (selectedMonth() != month)
+        m_dc.TabellaMesi.Locate(QStringLiteral("Mese"), QString::number(month));
 }
 
-void LedgerComputation::mergeSide(RecordTable& tabella, bool entrate, double limite)
+void LedgerComputation::mergeSide(RecordTable& table, bool entrate, double limit)
 {
-    Field& data = tabella.FieldByName(QStringLiteral("Data"));
-    Field& movimento = tabella.FieldByName(QStringLiteral("Movimento"));
-    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
+    Field& data = table.FieldByName(QStringLiteral("Data"));
+    Field& movement = table.FieldByName(QStringLiteral("Movimento"));
+    for (table.First(); !table.Eof(); table.Next()) {
         const double d = data.AsDateTime();
-        if (d > limite)
+        if (d > limit)
             continue;
         Day& g = m_days[d];
-        (entrate ? g.income : g.expenses) += movimento.AsFloat();
+        (entrate ? g.income : g.expenses) += movement.AsFloat();
         ++g.movements;
     }
 }
 
-void LedgerComputation::CalcolaSituazione(double limite, int m1, int m2, double saldoIniziale)
+void LedgerComputation::CalcolaSituazione(double limit, int m1, int m2, double opening)
 {
     RecordTable& situazione = m_dc.TabellaSituazione;
     {
@@ -226,24 +226,24 @@ void LedgerComputation::CalcolaSituazione(double limite, int m1, int m2, double 
         ControlsSuspended u(expenses());
         situazione.EmptyTable();
         situazione.SortOn(QStringLiteral("Data"));
-        const int ricordato = selectedMonth();
+        const int remembered = selectedMonth();
 
         // The day rows are gathered by date in memory (the same sums, in the same order, as
         // merging into the day table row by row) and written out once, in date order.
         m_days.clear();
-        struct RipristinaMese {
+        struct MonthRestorer {
             LedgerComputation& l;
-            int mese;
-            ~RipristinaMese()
+            int month;
+            ~MonthRestorer()
             {
-                if (mese > 0)
-                    l.selectMonth(mese);
+                if (month > 0)
+                    l.selectMonth(month);
             }
-        } ripristino { *this, ricordato };
+        } restorer { *this, remembered };
         for (int i = m1; i <= m2; ++i) {
             selectMonth(i);
-            mergeSide(income(), true, limite);
-            mergeSide(expenses(), false, limite);
+            mergeSide(income(), true, limit);
+            mergeSide(expenses(), false, limit);
         }
     }
 
@@ -253,13 +253,13 @@ void LedgerComputation::CalcolaSituazione(double limite, int m1, int m2, double 
     Field& entrate = situazione.FieldByName(QStringLiteral("Entrate"));
     Field& uscite = situazione.FieldByName(QStringLiteral("Uscite"));
     Field& saldo = situazione.FieldByName(QStringLiteral("Saldo"));
-    double corrente = saldoIniziale;
-    for (auto& [giorno, g] : m_days) {
-        corrente += g.income;
-        corrente -= g.expenses;
-        g.balance = corrente;
+    double running = opening;
+    for (auto& [day, g] : m_days) {
+        running += g.income;
+        running -= g.expenses;
+        g.balance = running;
         situazione.Append();
-        data.SetAsDateTime(giorno);
+        data.SetAsDateTime(day);
         commento.SetAsString(QString::number(g.movements) + QStringLiteral(" movimenti"));
         entrate.SetAsFloat(g.income);
         uscite.SetAsFloat(g.expenses);
@@ -269,9 +269,9 @@ void LedgerComputation::CalcolaSituazione(double limite, int m1, int m2, double 
     situazione.First();
 }
 
-double LedgerComputation::CalcolaSaldoIniziale(int mese)
+double LedgerComputation::CalcolaSaldoIniziale(int month)
 {
-    CalcolaSituazione(lastDayNumber(m_year, mese), 1, mese - 1, 0);
+    CalcolaSituazione(lastDayNumber(m_year, month), 1, month - 1, 0);
     RecordTable& situazione = m_dc.TabellaSituazione;
     if (situazione.IsEmpty())
         return 0;
@@ -279,30 +279,30 @@ double LedgerComputation::CalcolaSaldoIniziale(int mese)
     return situazione.FieldByName(QStringLiteral("Saldo")).AsFloat();
 }
 
-double LedgerComputation::walkSide(RecordTable& tabella, const QString& nomeLato)
+double LedgerComputation::walkSide(RecordTable& table, const QString& sideName)
 {
-    const bool entrate = nomeLato.toUpper() == QLatin1String("ENTRATE");
-    const bool uscite = nomeLato.toUpper() == QLatin1String("USCITE");
-    ControlsSuspended quiete(tabella);
-    Field& data = tabella.FieldByName(QStringLiteral("Data"));
-    Field& movimento = tabella.FieldByName(QStringLiteral("Movimento"));
-    Field& saldo = tabella.FieldByName(QStringLiteral("Saldo"));
-    double totale = 0;
-    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
+    const bool entrate = sideName.toUpper() == QLatin1String("ENTRATE");
+    const bool uscite = sideName.toUpper() == QLatin1String("USCITE");
+    ControlsSuspended quiete(table);
+    Field& data = table.FieldByName(QStringLiteral("Data"));
+    Field& movement = table.FieldByName(QStringLiteral("Movimento"));
+    Field& saldo = table.FieldByName(QStringLiteral("Saldo"));
+    double total = 0;
+    for (table.First(); !table.Eof(); table.Next()) {
         const auto g = m_days.find(data.AsDateTime());
         if (g != m_days.end() && (saldo.IsNull() || saldo.AsFloat() != g->second.balance)) {
-            tabella.Edit();
+            table.Edit();
             saldo.SetAsFloat(g->second.balance);
-            tabella.Post();
+            table.Post();
         }
-        totale += movimento.AsFloat();
+        total += movement.AsFloat();
     }
     if (entrate)
-        m_totals.income = totale;
+        m_totals.income = total;
     else if (uscite)
-        m_totals.expenses = totale;
+        m_totals.expenses = total;
     m_totals.closing = m_totals.opening + m_totals.income - m_totals.expenses;
-    return totale;
+    return total;
 }
 
 void LedgerComputation::AggiornaMese()
@@ -318,36 +318,36 @@ void LedgerComputation::AggiornaMese()
         m_dc.TabellaSituazione.Last();
 }
 
-void LedgerComputation::changeMonth(int mese)
+void LedgerComputation::changeMonth(int month)
 {
-    selectMonth(mese);
+    selectMonth(month);
     m_totals.opening = 0;
-    if (mese > 1)
-        m_totals.opening = CalcolaSaldoIniziale(mese);
+    if (month > 1)
+        m_totals.opening = CalcolaSaldoIniziale(month);
     AggiornaMese();
 }
 
-bool LedgerComputation::storeMovement(const TMovimento& movimento, RecordTable& tabella, StoreMode modo)
+bool LedgerComputation::storeMovement(const TMovimento& movement, RecordTable& table, StoreMode mode)
 {
     // A date or an amount that did not convert arrives as a non-finite number or a day outside
     // the calendar; such a movement is refused before the table is touched.
-    if (!std::isfinite(movimento.Movimento) || !std::isfinite(movimento.Data) || movimento.Data < 1
-        || movimento.Data > 2958465)
+    if (!std::isfinite(movement.Movimento) || !std::isfinite(movement.Data) || movement.Data < 1
+        || movement.Data > 2958465)
         return false;
     try {
-        if (modo == StoreMode::Add || tabella.IsEmpty())
-            tabella.Append();
+        if (mode == StoreMode::Add || table.IsEmpty())
+            table.Append();
         else
-            tabella.Edit();
-        tabella.FieldByName(QStringLiteral("Data")).SetAsDateTime(movimento.Data);
-        tabella.FieldByName(QStringLiteral("Commento")).SetAsString(movimento.Commento);
-        tabella.FieldByName(QStringLiteral("Tipologia")).SetAsString(movimento.Tipologia);
-        tabella.FieldByName(QStringLiteral("Movimento")).SetAsFloat(movimento.Movimento);
-        tabella.FieldByName(QStringLiteral("Mese")).SetAsInteger(monthOf(movimento.Data));
-        tabella.Post();
+            table.Edit();
+        table.FieldByName(QStringLiteral("Data")).SetAsDateTime(movement.Data);
+        table.FieldByName(QStringLiteral("Commento")).SetAsString(movement.Commento);
+        table.FieldByName(QStringLiteral("Tipologia")).SetAsString(movement.Tipologia);
+        table.FieldByName(QStringLiteral("Movimento")).SetAsFloat(movement.Movimento);
+        table.FieldByName(QStringLiteral("Mese")).SetAsInteger(monthOf(movement.Data));
+        table.Post();
     } catch (const DatabaseError&) {
-        if (tabella.State() == TableState::Edit || tabella.State() == TableState::Insert)
-            tabella.Cancel();
+        if (table.State() == TableState::Edit || table.State() == TableState::Insert)
+            table.Cancel();
         throw;
     }
     return true;

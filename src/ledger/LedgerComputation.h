@@ -62,56 +62,56 @@ public:
     /// The year file of a side: user data folder, "Tabelle/", year, "/", name, ".", suffix. An
     /// existing file is found whatever the case of its name (categoryFilePath), so the category
     /// opens and saves the files it has instead of writing a second pair.
-    QString sideFilePath(const QString& suffisso) const;
+    QString sideFilePath(const QString& suffix) const;
 
     /// Loads a side's year file (a missing file leaves the side empty), sets the amount formats,
     /// sorts on "Mese;Data" and gives every row the month of its date. A file with fewer fields
     /// (no Mese or Saldo) gets them in memory; it is written in the six-field form only when a
     /// command saves the side. Returns true when fields were added.
-    bool CaricaMovimenti(RecordTable& tabella, const QString& suffisso);
+    bool CaricaMovimenti(RecordTable& table, const QString& suffix);
     /// Writes every row of the side to its year file; nothing when the category has no name.
-    void SalvaMovimenti(RecordTable& tabella, const QString& suffisso);
+    void SalvaMovimenti(RecordTable& table, const QString& suffix);
     /// Loads the expense side, then the income side. A side whose file lacked Saldo gets the
     /// balance at the close of each movement's day for every month of the year.
     void reloadSides();
     /// Sets Saldo of every row of the side (all months) to the balance at the close of its day,
     /// counted from 0 on 1 January over both sides, as the month views compute it.
-    void deriveBalances(RecordTable& tabella);
+    void deriveBalances(RecordTable& table);
 
     /// Rebuilds the day table: one row per date of months m1..m2 not after the limit, with the
     /// day's income, expenses, "n movimenti" and the balance at the close of the day.
-    void CalcolaSituazione(double limite, int m1, int m2, double saldoIniziale);
+    void CalcolaSituazione(double limit, int m1, int m2, double opening);
     /// The balance at the start of month m of Anno, counted from 0 on 1 January.
-    double CalcolaSaldoIniziale(int mese);
+    double CalcolaSaldoIniziale(int month);
     /// Recomputes the selected month from the stored opening balance: the day table, the balance
     /// beside every movement and the totals. Leaves each side on its month's last row.
     void AggiornaMese();
     /// Month change: selects the month, works out its opening balance, then AggiornaMese.
-    void changeMonth(int mese);
+    void changeMonth(int month);
 
     /// Adds the movement, or writes it over the side's current row (an empty month adds it).
     /// Returns false, storing nothing, when the date or the amount did not convert (a non-finite
     /// number or a day outside the calendar); the caller then shows kMovementFormatMessage.
-    bool storeMovement(const TMovimento& movimento, RecordTable& tabella, StoreMode modo);
+    bool storeMovement(const TMovimento& movement, RecordTable& table, StoreMode mode);
 
     /// The movement on the side's current row; none when the selected month has no row.
-    std::optional<TMovimento> currentMovement(const RecordTable& tabella) const;
+    std::optional<TMovimento> currentMovement(const RecordTable& table) const;
     /// Makes current the selected month's row that holds exactly this movement's date, amount,
     /// comment and type (the current row when it does); false, leaving the cursor alone, when
     /// the month has no such row. Commands asked about one row find it again with this after
     /// anything (a reload) may have moved the cursor.
-    bool findMovement(RecordTable& tabella, const TMovimento& movimento);
+    bool findMovement(RecordTable& table, const TMovimento& movement);
 
     /// The selected month of the month list (1..12; 0 when the list has no current row).
     int selectedMonth() const;
-    void selectMonth(int mese);
+    void selectMonth(int month);
 
     const MonthTotals& totals() const { return m_totals; }
     void setOpeningBalance(double v) { m_totals.opening = v; }
 
 private:
-    void mergeSide(RecordTable& tabella, bool entrate, double limite);
-    double walkSide(RecordTable& tabella, const QString& nomeLato);
+    void mergeSide(RecordTable& table, bool entrate, double limit);
+    double walkSide(RecordTable& table, const QString& sideName);
 
     struct Day {
         double income = 0;

@@ -6,26 +6,26 @@
 
 namespace contivo::ledger {
 
-QRect typeBoxRect(const QRect& cell, int larghezza)
+QRect typeBoxRect(const QRect& cell, int width)
 {
     // Corners as the inclusive-exclusive rectangle (right - w, top + 1) .. (right - 2, bottom - 1).
     const int right = cell.x() + cell.width();
     const int bottom = cell.y() + cell.height();
-    return QRect(QPoint(right - larghezza, cell.y() + 1), QPoint(right - 2 - 1, bottom - 1 - 1));
+    return QRect(QPoint(right - width, cell.y() + 1), QPoint(right - 2 - 1, bottom - 1 - 1));
 }
 
-QRect typeTextClip(const QRect& cell, int larghezza)
+QRect typeTextClip(const QRect& cell, int width)
 {
     const int right = cell.x() + cell.width();
     const int bottom = cell.y() + cell.height();
-    return QRect(QPoint(right - larghezza - 1, cell.y() + 2), QPoint(right - 1 - 1, bottom - 2 - 1));
+    return QRect(QPoint(right - width - 1, cell.y() + 2), QPoint(right - 1 - 1, bottom - 2 - 1));
 }
 
 SideGridDelegate::SideGridDelegate(
-    const ElencoTipologie& elenco, std::function<QString(const QModelIndex&)> tipologiaDi, QObject* parent)
+    const ElencoTipologie& types, std::function<QString(const QModelIndex&)> typeOf, QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_types(elenco)
-    , m_typeOf(std::move(tipologiaDi))
+    , m_types(types)
+    , m_typeOf(std::move(typeOf))
     , m_balanceValue([](const QModelIndex& i) { return i.data(Qt::EditRole).toDouble(); })
 {
 }
@@ -47,38 +47,38 @@ void SideGridDelegate::paint(
     }
     if (index.column() != m_columns.comment || !m_showTypes)
         return;
-    const QString nome = m_typeOf(index);
-    const auto colore = m_types.colourOf(nome);
-    if (nome.isEmpty() || !colore)
+    const QString name = m_typeOf(index);
+    const auto colour = m_types.colourOf(name);
+    if (name.isEmpty() || !colour)
         return;
     painter->save();
-    painter->fillRect(typeBoxRect(cell, m_boxWidth), *colore);
+    painter->fillRect(typeBoxRect(cell, m_boxWidth), *colour);
     painter->setClipRect(typeTextClip(cell, m_boxWidth));
     painter->setPen(Qt::white);
     painter->setFont(option.font);
     const QFontMetrics fm(option.font);
-    painter->drawText(QPoint(cell.x() + cell.width() - m_boxWidth, cell.y() + 2 + fm.ascent()), nome);
+    painter->drawText(QPoint(cell.x() + cell.width() - m_boxWidth, cell.y() + 2 + fm.ascent()), name);
     painter->restore();
 }
 
-void paintTypeItem(
-    QPainter& p, const QRect& r, const QColor& sfondo, const ElencoTipologie::Item& voce, const QFont& font)
+void paintTypeItem(QPainter& p, const QRect& r, const QColor& background, const ElencoTipologie::Item& item,
+    const QFont& font)
 {
-    p.fillRect(r, sfondo);
-    if (!voce.colour)
+    p.fillRect(r, background);
+    if (!item.colour)
         return;
     p.save();
-    p.fillRect(r.adjusted(2, 1, -2, -1), colourFromInteger(*voce.colour));
+    p.fillRect(r.adjusted(2, 1, -2, -1), colourFromInteger(*item.colour));
     p.setClipRect(r.adjusted(1, 2, -1, -2));
     p.setPen(Qt::white);
     p.setFont(font);
-    p.drawText(QPoint(r.x() + 2, r.y() + 2 + QFontMetrics(font).ascent()), voce.name);
+    p.drawText(QPoint(r.x() + 2, r.y() + 2 + QFontMetrics(font).ascent()), item.name);
     p.restore();
 }
 
-TypeItemDelegate::TypeItemDelegate(const ElencoTipologie& elenco, QComboBox* combo)
+TypeItemDelegate::TypeItemDelegate(const ElencoTipologie& types, QComboBox* combo)
     : QStyledItemDelegate(combo)
-    , m_types(elenco)
+    , m_types(types)
     , m_combo(combo)
 {
 }
@@ -105,15 +105,15 @@ TypeCombo::TypeCombo(QWidget* parent)
     setEditable(false);
 }
 
-void TypeCombo::setTypeList(const ElencoTipologie* elenco)
+void TypeCombo::setTypeList(const ElencoTipologie* types)
 {
-    m_types = elenco;
+    m_types = types;
     clear();
-    if (!elenco)
+    if (!types)
         return;
-    setItemDelegate(new TypeItemDelegate(*elenco, this));
-    for (int i = 0; i < elenco->count(); ++i)
-        addItem(elenco->at(i).name);
+    setItemDelegate(new TypeItemDelegate(*types, this));
+    for (int i = 0; i < types->count(); ++i)
+        addItem(types->at(i).name);
     setCurrentIndex(-1);
 }
 
@@ -122,9 +122,9 @@ QString TypeCombo::typeName() const
     return currentIndex() < 0 ? QString() : currentText();
 }
 
-void TypeCombo::setTypeName(const QString& nome)
+void TypeCombo::setTypeName(const QString& name)
 {
-    setCurrentIndex(m_types ? m_types->indexOf(nome) : -1);
+    setCurrentIndex(m_types ? m_types->indexOf(name) : -1);
 }
 
 void TypeCombo::paintEvent(QPaintEvent*)

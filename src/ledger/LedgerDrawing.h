@@ -22,8 +22,8 @@ inline const QColor kOpeningOrange(255, 128, 0);
 inline constexpr int kTypeItemHeight = 19;
 
 /// Where the type box of a comment cell is filled and where its text is clipped.
-QRect typeBoxRect(const QRect& cell, int larghezza);
-QRect typeTextClip(const QRect& cell, int larghezza);
+QRect typeBoxRect(const QRect& cell, int width);
+QRect typeTextClip(const QRect& cell, int width);
 
 /// Draws the grid cells of a ledger side: a dark red frame around a negative balance and, when
 /// asked, the movement's type in a coloured box at the right end of the comment cell.
@@ -33,8 +33,8 @@ public:
         int comment = -1;
         int balance = -1;
     };
-    /// tipologiaDi gives the type name of the row of a model index.
-    SideGridDelegate(const ElencoTipologie& elenco, std::function<QString(const QModelIndex&)> tipologiaDi,
+    /// typeOf gives the type name of the row of a model index.
+    SideGridDelegate(const ElencoTipologie& types, std::function<QString(const QModelIndex&)> typeOf,
         QObject* parent = nullptr);
 
     void setColumns(Columns c) { m_columns = c; }
@@ -58,7 +58,7 @@ private:
 /// Draws an item of a type list: the type's colour inset in the item, its name in white.
 class TypeItemDelegate : public QStyledItemDelegate {
 public:
-    TypeItemDelegate(const ElencoTipologie& elenco, QComboBox* combo);
+    TypeItemDelegate(const ElencoTipologie& types, QComboBox* combo);
     void paint(
         QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -70,8 +70,8 @@ private:
 
 /// Paints one type item (used by the list and by the field's edit part). Nothing is drawn for
 /// a type without a colour beyond the background.
-void paintTypeItem(
-    QPainter& p, const QRect& r, const QColor& sfondo, const ElencoTipologie::Item& voce, const QFont& font);
+void paintTypeItem(QPainter& p, const QRect& r, const QColor& background, const ElencoTipologie::Item& item,
+    const QFont& font);
 
 /// The drop-down list of movement types: its items and its closed field are drawn with the
 /// types' colours; with no selection the field shows its text.
@@ -80,11 +80,11 @@ class TypeCombo : public QComboBox {
 public:
     explicit TypeCombo(QWidget* parent = nullptr);
     /// Shares the list (owned by the window) and fills the items.
-    void setTypeList(const ElencoTipologie* elenco);
+    void setTypeList(const ElencoTipologie* types);
     /// The type shown: its name with a selection, else empty.
     QString typeName() const;
     /// Selects the named type; no selection and empty text when the name is not in the list.
-    void setTypeName(const QString& nome);
+    void setTypeName(const QString& name);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

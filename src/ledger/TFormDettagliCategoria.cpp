@@ -137,9 +137,9 @@ TFormDettagliCategoria::TFormDettagliCategoria(QWidget* parent, TDC* dc)
 
 TFormDettagliCategoria::~TFormDettagliCategoria() = default;
 
-TFormDettagliCategoria::Side& TFormDettagliCategoria::side(const QString& nome)
+TFormDettagliCategoria::Side& TFormDettagliCategoria::side(const QString& name)
 {
-    return nome == m_expenses->word ? *m_expenses : *m_income;
+    return name == m_expenses->word ? *m_expenses : *m_income;
 }
 
 // ---- construction -------------------------------------------------------------------------
@@ -160,9 +160,9 @@ void TFormDettagliCategoria::buildWindow()
     m_barraPulsanti->setIconSize(QSize(24, 24));
     m_body->addToolBar(Qt::TopToolBarArea, m_barraPulsanti);
 
-    auto bottone = [this](const char* nome, const char* suggerimento, QStyle::StandardPixmap icona) {
+    auto bottone = [this](const char* name, const char* suggerimento, QStyle::StandardPixmap icona) {
         auto* b = new QToolButton(m_barraPulsanti);
-        b->setObjectName(QString::fromUtf8(nome));
+        b->setObjectName(QString::fromUtf8(name));
         b->setToolTip(QString::fromUtf8(suggerimento));
         b->setAutoRaise(true);
         b->setIcon(style()->standardIcon(icona));
@@ -192,16 +192,16 @@ void TFormDettagliCategoria::buildWindow()
     m_menuStampa->setObjectName(QStringLiteral("MenuStampa"));
     m_menuEsporta = new QMenu(this);
     m_menuEsporta->setObjectName(QStringLiteral("MenuEsporta"));
-    auto voce = [](QMenu* m, const char* nome, const char* testo) {
+    auto voce = [](QMenu* m, const char* name, const char* testo) {
         QAction* a = m->addAction(QString::fromUtf8(testo));
-        a->setObjectName(QString::fromUtf8(nome));
+        a->setObjectName(QString::fromUtf8(name));
         a->setEnabled(false);
         return a;
     };
-    auto sottomenu = [](QMenu* m, const char* nome, const char* testo) {
+    auto sottomenu = [](QMenu* m, const char* name, const char* testo) {
         QMenu* s = m->addMenu(QString::fromUtf8(testo));
-        s->setObjectName(QString::fromUtf8(nome));
-        s->menuAction()->setObjectName(QString::fromUtf8(nome));
+        s->setObjectName(QString::fromUtf8(name));
+        s->menuAction()->setObjectName(QString::fromUtf8(name));
         return s;
     };
     voce(m_menuStampa, "PopStampaRiepilogoMensile", "Stampa riepilogo mensile");
@@ -275,8 +275,8 @@ void TFormDettagliCategoria::buildWindow()
         &TFormDettagliCategoria::BtnImportaUsciteClick);
 }
 
-QWidget* TFormDettagliCategoria::buildSidePanel(Side& l, const QString& titolo, const QColor& colore,
-    const QColor& sfondo, const QString& suggerimentoImporta)
+QWidget* TFormDettagliCategoria::buildSidePanel(
+    Side& l, const QString& title, const QColor& colour, const QColor& background, const QString& importHint)
 {
     auto* pannello = new QWidget(m_monthArea);
     auto* v = new QVBoxLayout(pannello);
@@ -285,8 +285,8 @@ QWidget* TFormDettagliCategoria::buildSidePanel(Side& l, const QString& titolo, 
 
     l.title = new FlatPanel(pannello);
     l.title->setObjectName(QStringLiteral("PnlTitolo") + l.plural);
-    l.title->setColor(colore);
-    l.title->setText(titolo);
+    l.title->setColor(colour);
+    l.title->setText(title);
     l.title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont f = l.title->font();
     f.setBold(true);
@@ -300,7 +300,7 @@ QWidget* TFormDettagliCategoria::buildSidePanel(Side& l, const QString& titolo, 
     ht->addStretch(1);
     l.importButton = new QToolButton(l.title);
     l.importButton->setObjectName(QStringLiteral("BtnImporta") + l.plural);
-    l.importButton->setToolTip(suggerimentoImporta);
+    l.importButton->setToolTip(importHint);
     l.importButton->setAutoRaise(true);
     l.importButton->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     l.importButton->setIconSize(QSize(14, 14));
@@ -318,7 +318,7 @@ QWidget* TFormDettagliCategoria::buildSidePanel(Side& l, const QString& titolo, 
     l.grid->setWordWrap(false);
     l.grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette pg = l.grid->palette();
-    pg.setColor(QPalette::Base, sfondo);
+    pg.setColor(QPalette::Base, background);
     // The selection stays visible when the grid loses the focus.
     pg.setColor(QPalette::Inactive, QPalette::Highlight, pg.color(QPalette::Active, QPalette::Highlight));
     pg.setColor(
@@ -411,16 +411,16 @@ QWidget* TFormDettagliCategoria::buildTotals()
     auto* h = new QHBoxLayout(barra);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
-    auto casella = [&](const char* nome, const char* suggerimento, const QColor& colore) {
+    auto casella = [&](const char* name, const char* suggerimento, const QColor& colour) {
         auto* p = new FlatPanel(barra);
-        p->setObjectName(QStringLiteral("Pnl") + QString::fromUtf8(nome).mid(3));
-        p->setColor(colore);
+        p->setObjectName(QStringLiteral("Pnl") + QString::fromUtf8(name).mid(3));
+        p->setColor(colour);
         p->setToolTip(QString::fromUtf8(suggerimento));
         p->setFixedHeight(26);
         auto* lay = new QHBoxLayout(p);
         lay->setContentsMargins(2, 2, 2, 2);
         auto* etichetta = new QLabel(QStringLiteral("0,00"), p);
-        etichetta->setObjectName(QString::fromUtf8(nome));
+        etichetta->setObjectName(QString::fromUtf8(name));
         etichetta->setAlignment(Qt::AlignCenter);
         etichetta->setToolTip(QString::fromUtf8(suggerimento));
         QFont f = etichetta->font();
@@ -433,16 +433,16 @@ QWidget* TFormDettagliCategoria::buildTotals()
         h->addWidget(p, 1);
         return etichetta;
     };
-    auto segno = [&](const char* nome, const char* testo) {
+    auto segno = [&](const char* name, const char* testo) {
         auto* s = new QLabel(QString::fromUtf8(testo), barra);
-        s->setObjectName(QString::fromUtf8(nome));
+        s->setObjectName(QString::fromUtf8(name));
         QFont f = s->font();
         f.setBold(true);
         f.setPointSize(f.pointSize() + 2);
         s->setFont(f);
         s->setAlignment(Qt::AlignCenter);
         s->setFixedWidth(14);
-        s->setProperty("immagine", QString::fromUtf8(nome));
+        s->setProperty("immagine", QString::fromUtf8(name));
         m_signs.append(s);
         h->addWidget(s);
     };
@@ -540,14 +540,14 @@ void TFormDettagliCategoria::buildTypeList()
 {
     m_typeList.clear();
     RecordTable& t = m_ledger.dc().Tipologie;
-    const Field* nome = t.FindField(QStringLiteral("Tipologia"));
-    const Field* colore = t.FindField(QStringLiteral("Colore"));
-    if (nome) {
+    const Field* name = t.FindField(QStringLiteral("Tipologia"));
+    const Field* colour = t.FindField(QStringLiteral("Colore"));
+    if (name) {
         for (t.First(); !t.Eof(); t.Next()) {
             std::optional<int> c;
-            if (colore && !colore->IsNull())
-                c = static_cast<int>(colore->AsInteger());
-            m_typeList.append(nome->AsString(), c);
+            if (colour && !colour->IsNull())
+                c = static_cast<int>(colour->AsInteger());
+            m_typeList.append(name->AsString(), c);
         }
         t.First();
     }
@@ -639,9 +639,9 @@ void TFormDettagliCategoria::TabMesiChange()
     }
 }
 
-void TFormDettagliCategoria::AggiornaCampi(const QString& nomeLato)
+void TFormDettagliCategoria::AggiornaCampi(const QString& sideName)
 {
-    Side& l = side(nomeLato);
+    Side& l = side(sideName);
     RecordTable& t = *l.table;
     if (t.IsEmpty() || t.RecNo() < 0) {
         l.date->setDate(dt::firstDayOfMonth(m_ledger.Anno(), std::max(1, m_ledger.selectedMonth())));
@@ -656,15 +656,15 @@ void TFormDettagliCategoria::AggiornaCampi(const QString& nomeLato)
     l.type->setTypeName(t.FieldByName(QStringLiteral("Tipologia")).AsString());
 }
 
-void TFormDettagliCategoria::followGridRow(Side& l, int riga)
+void TFormDettagliCategoria::followGridRow(Side& l, int row)
 {
-    if (riga >= 0 && riga != l.table->RecNo())
-        l.model->setCurrentRow(riga);
+    if (row >= 0 && row != l.table->RecNo())
+        l.model->setCurrentRow(row);
 }
 
 // ---- commands -------------------------------------------------------------------------------
 
-void TFormDettagliCategoria::storeFromFields(Side& l, StoreMode modo)
+void TFormDettagliCategoria::storeFromFields(Side& l, StoreMode mode)
 {
     guarded([&] {
         bool ok = false;
@@ -675,7 +675,7 @@ void TFormDettagliCategoria::storeFromFields(Side& l, StoreMode modo)
         if (!ok)
             m.Movimento = std::nan("");
         m.Data = l.date->date().isValid() ? dt::fromDate(l.date->date()) : 0;
-        if (!m_ledger.storeMovement(m, *l.table, modo))
+        if (!m_ledger.storeMovement(m, *l.table, mode))
             ShowError(QString::fromUtf8(kMovementFormatMessage));
         m_ledger.SalvaMovimenti(*l.table, l.suffix);
         m_ledger.AggiornaMese();

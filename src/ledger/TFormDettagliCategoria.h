@@ -33,11 +33,11 @@ class TypeCombo;
 /// Widths of the ledger's side panels and grid columns (the sizes rule of the window).
 struct LedgerSizes {
     /// Width of the income panel in a tab area of the given width (the expense panel takes the rest).
-    static int incomeWidth(int larghezzaArea, int spazio = 3) { return (larghezzaArea - spazio - 16) / 2; }
+    static int incomeWidth(int areaWidth, int gap = 3) { return (areaWidth - gap - 16) / 2; }
     /// Width left to the comment column of a grid.
-    static int commentWidth(int larghezzaGriglia, int altreColonne, int barraScorrimento)
+    static int commentWidth(int gridWidth, int otherColumns, int scrollBar)
     {
-        return larghezzaGriglia - altreColonne - barraScorrimento - 4;
+        return gridWidth - otherColumns - scrollBar - 4;
     }
 };
 
@@ -52,13 +52,15 @@ public:
     ~TFormDettagliCategoria() override;
 
     int Anno() const { return m_ledger.Anno(); }
-    void setAnno(int anno) { m_ledger.setAnno(anno); }
+    void setAnno(int year) { m_ledger.setAnno(year); }
     QString NomeCategoria() const { return m_ledger.NomeCategoria(); }
-    void setNomeCategoria(const QString& nome) { m_ledger.setNomeCategoria(nome); }
+    void setNomeCategoria(const QString& name) { m_ledger.setNomeCategoria(name); }
 
     /// Reloads both year files and shows the selected month again (the watched-folder import
     /// calls it on an open ledger).
     void RicaricaCategoria();
+    /// Refreshes one side's edit fields from its current row; side is "Entrata" or "Uscita".
+    void AggiornaCampi(const QString& side);
 
     LedgerComputation& ledger() { return m_ledger; }
     const ElencoTipologie& typeList() const { return m_typeList; }
@@ -68,7 +70,7 @@ public:
     const FileDialogRequest EsportaFile;
     const FileDialogRequest ImportaFile;
 
-public slots:
+private slots:
     void FormCreate();
     void FormShow();
     void TabMesiChange();
@@ -86,8 +88,6 @@ public slots:
     void FormResize();
     void PnlDettaglioEntrateResize();
     void PnlDettaglioUsciteResize();
-    /// Refreshes one side's edit fields from its current row; side is "Entrata" or "Uscita".
-    void AggiornaCampi(const QString& side);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -96,18 +96,18 @@ protected:
 
 private:
     struct Side;
-    Side& side(const QString& nome);
+    Side& side(const QString& name);
     void buildWindow();
-    QWidget* buildSidePanel(Side& l, const QString& titolo, const QColor& colore, const QColor& sfondo,
-        const QString& suggerimentoImporta);
+    QWidget* buildSidePanel(Side& l, const QString& title, const QColor& colour, const QColor& background,
+        const QString& importHint);
     QWidget* buildTotals();
-    void storeFromFields(Side& l, StoreMode modo);
+    void storeFromFields(Side& l, StoreMode mode);
     void deleteCurrent(Side& l);
     void importSide(Side& l);
     void showTotals();
     void layoutEditArea(Side& l);
     void resizeColumns(Side& l);
-    void followGridRow(Side& l, int riga);
+    void followGridRow(Side& l, int row);
     void buildTypeList();
 
     LedgerComputation m_ledger;
