@@ -167,19 +167,19 @@ void TFormContivoMain::buildMenus()
         });
         return item;
     };
-    QMenu* tabelle = menuBar()->addMenu(QStringLiteral("Tabelle"));
-    tabelle->setObjectName(QStringLiteral("MnuTabelle"));
-    addCommand(tabelle, QStringLiteral("Tipologie movimenti"), QStringLiteral("PopTipologie"));
-    QMenu* strumenti = menuBar()->addMenu(QStringLiteral("Strumenti"));
-    strumenti->setObjectName(QStringLiteral("MnuStrumenti"));
-    addCommand(strumenti, QStringLiteral("Esporta Backup"), QStringLiteral("PopEsportaBackup"));
-    addCommand(strumenti, QStringLiteral("Importa Backup"), QStringLiteral("PopImportaBackup"));
-    addCommand(strumenti, QStringLiteral("Gestione Backup"), QStringLiteral("PopGestioneBackup"));
-    strumenti->addSeparator();
-    addCommand(strumenti, QStringLiteral("Impostazioni"), QStringLiteral("PopImpostazioni"));
-    QMenu* aiuto = menuBar()->addMenu(QStringLiteral("Ai&uto"));
-    aiuto->setObjectName(QStringLiteral("MnuAiuto"));
-    addCommand(aiuto, QStringLiteral("Au&tore"), QStringLiteral("PopupAutore"));
+    QMenu* tablesMenu = menuBar()->addMenu(QStringLiteral("Tabelle"));
+    tablesMenu->setObjectName(QStringLiteral("MnuTabelle"));
+    addCommand(tablesMenu, QStringLiteral("Tipologie movimenti"), QStringLiteral("PopTipologie"));
+    QMenu* toolsMenu = menuBar()->addMenu(QStringLiteral("Strumenti"));
+    toolsMenu->setObjectName(QStringLiteral("MnuStrumenti"));
+    addCommand(toolsMenu, QStringLiteral("Esporta Backup"), QStringLiteral("PopEsportaBackup"));
+    addCommand(toolsMenu, QStringLiteral("Importa Backup"), QStringLiteral("PopImportaBackup"));
+    addCommand(toolsMenu, QStringLiteral("Gestione Backup"), QStringLiteral("PopGestioneBackup"));
+    toolsMenu->addSeparator();
+    addCommand(toolsMenu, QStringLiteral("Impostazioni"), QStringLiteral("PopImpostazioni"));
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Ai&uto"));
+    helpMenu->setObjectName(QStringLiteral("MnuAiuto"));
+    addCommand(helpMenu, QStringLiteral("Au&tore"), QStringLiteral("PopupAutore"));
 }
 
 void TFormContivoMain::setCommand(const QString& actionName, std::function<void()> handler)
@@ -294,10 +294,10 @@ void TFormContivoMain::buildCentralArea()
         &TFormContivoMain::PopIconePiccoleClick);
     styleItem(QStringLiteral("Icone grandi"), QStringLiteral("PopIconeGrandi"),
         &TFormContivoMain::PopIconeGrandiClick);
-    QAction* lista
+    QAction* listStyleItem
         = styleItem(QStringLiteral("Lista"), QStringLiteral("PopLista"), &TFormContivoMain::PopListaClick);
     styleItem(QStringLiteral("Dettagli"), QStringLiteral("PopDettagli"), &TFormContivoMain::PopDettagliClick);
-    lista->setChecked(true);
+    listStyleItem->setChecked(true);
     m_btnVistaCategorie->setMenu(m_popupVistaCategorie);
     m_btnVistaCategorie->setText(QStringLiteral("Lista"));
     catLayout->addWidget(
@@ -486,12 +486,12 @@ void TFormContivoMain::applyPictures()
 
 void TFormContivoMain::FormCreate()
 {
-    RecordTable& mesi = m_dc.TabellaMesi;
-    mesi.EmptyTable();
+    RecordTable& months = m_dc.TabellaMesi;
+    months.EmptyTable();
     for (int month = 1; month <= 12; ++month) {
-        mesi.Append();
-        mesi.FieldByName(QStringLiteral("Mese")).SetAsInteger(month);
-        mesi.Post();
+        months.Append();
+        months.FieldByName(QStringLiteral("Mese")).SetAsInteger(month);
+        months.Post();
     }
     ImpostaAnno(Today().year());
     m_language = QStringLiteral("Italiano");

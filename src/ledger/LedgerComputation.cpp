@@ -50,15 +50,15 @@ private:
 LedgerComputation::LedgerComputation(TDC& dc)
     : m_dc(dc)
 {
-    RecordTable& mesi = m_dc.TabellaMesi;
-    if (mesi.TotalRowCount() == 0) {
-        Field& month = mesi.FieldByName(QStringLiteral("Mese"));
+    RecordTable& months = m_dc.TabellaMesi;
+    if (months.TotalRowCount() == 0) {
+        Field& month = months.FieldByName(QStringLiteral("Mese"));
         for (int m = 1; m <= 12; ++m) {
-            mesi.Append();
+            months.Append();
             month.SetAsInteger(m);
-            mesi.Post();
+            months.Post();
         }
-        mesi.First();
+        months.First();
     }
 }
 
@@ -83,12 +83,12 @@ bool LedgerComputation::CaricaMovimenti(RecordTable& table, const QString& suffi
 {
     const QString path = sideFilePath(suffix);
     table.EmptyTable();
-    bool completata = false;
+    bool completed = false;
     if (QFileInfo::exists(path)) {
         table.LoadFromFileViaFormat(path, m_dc.SaveFormat);
-        completata = TDC::CompleteMovementFields(table);
-        for (const QString& importo : { QStringLiteral("Movimento"), QStringLiteral("Saldo") }) {
-            if (Field* f = table.FindField(importo))
+        completed = TDC::CompleteMovementFields(table);
+        for (const QString& amountName : { QStringLiteral("Movimento"), QStringLiteral("Saldo") }) {
+            if (Field* f = table.FindField(amountName))
                 f->SetDisplayFormat(QStringLiteral("0.00"));
         }
     }
@@ -96,24 +96,24 @@ bool LedgerComputation::CaricaMovimenti(RecordTable& table, const QString& suffi
 
     // Every row of the year gets the month of its date, whatever month is selected. Posting a
     // changed month moves the row in the sort order, so the rows to fix are listed first.
-    LinkSuspended tutte(table);
-    ControlsSuspended quiete(table);
-    Field& data = table.FieldByName(QStringLiteral("Data"));
+    LinkSuspended linkOff(table);
+    ControlsSuspended quiet(table);
+    Field& dateField = table.FieldByName(QStringLiteral("Data"));
     Field& month = table.FieldByName(QStringLiteral("Mese"));
-    std::vector<std::pair<Bookmark, int>> daCorreggere;
+    std::vector<std::pair<Bookmark, int>> toFix;
     for (table.First(); !table.Eof(); table.Next()) {
-        const int m = monthOf(data.AsDateTime());
+        const int m = monthOf(dateField.AsDateTime());
         if (month.IsNull() || month.AsInteger() != m)
-            daCorreggere.emplace_back(table.GetBookmark(), m);
+            toFix.emplace_back(table.GetBookmark(), m);
     }
-    for (const auto& [segno, m] : daCorreggere) {
-        table.GotoBookmark(segno);
+    for (const auto& [mark, m] : toFix) {
+        table.GotoBookmark(mark);
         table.Edit();
         month.SetAsInteger(m);
         table.Post();
     }
     table.First();
-    return completata;
+    return completed;
 }
 
 void LedgerComputation::SalvaMovimenti(RecordTable& table, const QString& suffix)
@@ -125,32 +125,32 @@ void LedgerComputation::SalvaMovimenti(RecordTable& table, const QString& suffix
 
 void LedgerComputation::reloadSides()
 {
-    const bool usciteCompletate = CaricaMovimenti(expenses(), QStringLiteral("OUT"));
-    const bool entrateCompletate = CaricaMovimenti(income(), QStringLiteral("IN"));
+    const bool expensesCompleted = CaricaMovimenti(expenses(), QStringLiteral("OUT"));
+    const bool incomeCompleted = CaricaMovimenti(income(), QStringLiteral("IN"));
     // Both sides are loaded before the balances are derived: every day's balance needs both.
-    if (usciteCompletate)
+    if (expensesCompleted)
         deriveBalances(expenses());
-    if (entrateCompletate)
+    if (incomeCompleted)
         deriveBalances(income());
 }
 
 void LedgerComputation::deriveBalances(RecordTable& table)
 {
     CalcolaSituazione(lastDayNumber(m_year, 12), 1, 12, 0);
-    LinkSuspended tutte(table);
-    ControlsSuspended quiete(table);
-    Field& data = table.FieldByName(QStringLiteral("Data"));
-    Field& saldo = table.FieldByName(QStringLiteral("Saldo"));
+    LinkSuspended linkOff(table);
+    ControlsSuspended quiet(table);
+    Field& dateField = table.FieldByName(QStringLiteral("Data"));
+    Field& balanceField = table.FieldByName(QStringLiteral("Saldo"));
     std::vector<std::pair<Bookmark, double>> balances;
     for (table.First(); !table.Eof(); table.Next()) {
-        const auto g = m_days.find(data.AsDateTime());
+        const auto g = m_days.find(dateField.AsDateTime());
         if (g != m_days.end())
             balances.emplace_back(table.GetBookmark(), g->second.balance);
     }
-    for (const auto& [segno, valore] : balances) {
-        table.GotoBookmark(segno);
+    for (const auto& [mark, value] : balances) {
+        table.GotoBookmark(mark);
         table.Edit();
-        saldo.SetAsFloat(valore);
+        balanceField.SetAsFloat(value);
         table.Post();
     }
     table.First();
@@ -170,32 +170,32 @@ std::optional<TMovimento> LedgerComputation::currentMovement(const RecordTable& 
 
 bool LedgerComputation::findMovement(RecordTable& table, const TMovimento& movement)
 {
-    auto uguale = [&] {
+    auto matches = [&] {
         const std::optional<TMovimento> m = currentMovement(table);
         return m && m->Data == movement.Data && m->Movimento == movement.Movimento
             && m->Commento == movement.Commento && m->Tipologia == movement.Tipologia;
     };
-    if (uguale())
+    if (matches())
         return true;
     if (table.IsEmpty())
         return false;
-    const Bookmark prima = table.RecNo() >= 0 ? table.GetBookmark() : kNoBookmark;
-    ControlsSuspended quiete(table);
+    const Bookmark before = table.RecNo() >= 0 ? table.GetBookmark() : kNoBookmark;
+    ControlsSuspended quiet(table);
     for (table.First(); !table.Eof(); table.Next()) {
-        if (uguale())
+        if (matches())
             return true;
     }
-    if (prima != kNoBookmark)
-        table.GotoBookmark(prima);
+    if (before != kNoBookmark)
+        table.GotoBookmark(before);
     return false;
 }
 
 int LedgerComputation::selectedMonth() const
 {
-    const RecordTable& mesi = m_dc.TabellaMesi;
-    if (mesi.RecNo() < 0)
+    const RecordTable& months = m_dc.TabellaMesi;
+    if (months.RecNo() < 0)
         return 0;
-    return static_cast<int>(mesi.FieldByName(QStringLiteral("Mese")).AsInteger());
+    return static_cast<int>(months.FieldByName(QStringLiteral("Mese")).AsInteger());
 }
 
 void LedgerComputation::selectMonth(int month)
@@ -204,28 +204,28 @@ void LedgerComputation::selectMonth(int month)
         m_dc.TabellaMesi.Locate(QStringLiteral("Mese"), QString::number(month));
 }
 
-void LedgerComputation::mergeSide(RecordTable& table, bool entrate, double limit)
+void LedgerComputation::mergeSide(RecordTable& table, bool isIncome, double limit)
 {
-    Field& data = table.FieldByName(QStringLiteral("Data"));
+    Field& dateField = table.FieldByName(QStringLiteral("Data"));
     Field& movement = table.FieldByName(QStringLiteral("Movimento"));
     for (table.First(); !table.Eof(); table.Next()) {
-        const double d = data.AsDateTime();
+        const double d = dateField.AsDateTime();
         if (d > limit)
             continue;
         Day& g = m_days[d];
-        (entrate ? g.income : g.expenses) += movement.AsFloat();
+        (isIncome ? g.income : g.expenses) += movement.AsFloat();
         ++g.movements;
     }
 }
 
 void LedgerComputation::CalcolaSituazione(double limit, int m1, int m2, double opening)
 {
-    RecordTable& situazione = m_dc.TabellaSituazione;
+    RecordTable& dayTable = m_dc.TabellaSituazione;
     {
         ControlsSuspended e(income());
         ControlsSuspended u(expenses());
-        situazione.EmptyTable();
-        situazione.SortOn(QStringLiteral("Data"));
+        dayTable.EmptyTable();
+        dayTable.SortOn(QStringLiteral("Data"));
         const int remembered = selectedMonth();
 
         // The day rows are gathered by date in memory (the same sums, in the same order, as
@@ -247,59 +247,59 @@ void LedgerComputation::CalcolaSituazione(double limit, int m1, int m2, double o
         }
     }
 
-    ControlsSuspended quiete(situazione);
-    Field& data = situazione.FieldByName(QStringLiteral("Data"));
-    Field& commento = situazione.FieldByName(QStringLiteral("Commento"));
-    Field& entrate = situazione.FieldByName(QStringLiteral("Entrate"));
-    Field& uscite = situazione.FieldByName(QStringLiteral("Uscite"));
-    Field& saldo = situazione.FieldByName(QStringLiteral("Saldo"));
+    ControlsSuspended quiet(dayTable);
+    Field& dateField = dayTable.FieldByName(QStringLiteral("Data"));
+    Field& commentField = dayTable.FieldByName(QStringLiteral("Commento"));
+    Field& incomeField = dayTable.FieldByName(QStringLiteral("Entrate"));
+    Field& expenseField = dayTable.FieldByName(QStringLiteral("Uscite"));
+    Field& balanceField = dayTable.FieldByName(QStringLiteral("Saldo"));
     double running = opening;
     for (auto& [day, g] : m_days) {
         running += g.income;
         running -= g.expenses;
         g.balance = running;
-        situazione.Append();
-        data.SetAsDateTime(day);
-        commento.SetAsString(QString::number(g.movements) + QStringLiteral(" movimenti"));
-        entrate.SetAsFloat(g.income);
-        uscite.SetAsFloat(g.expenses);
-        saldo.SetAsFloat(g.balance);
-        situazione.Post();
+        dayTable.Append();
+        dateField.SetAsDateTime(day);
+        commentField.SetAsString(QString::number(g.movements) + QStringLiteral(" movimenti"));
+        incomeField.SetAsFloat(g.income);
+        expenseField.SetAsFloat(g.expenses);
+        balanceField.SetAsFloat(g.balance);
+        dayTable.Post();
     }
-    situazione.First();
+    dayTable.First();
 }
 
 double LedgerComputation::CalcolaSaldoIniziale(int month)
 {
     CalcolaSituazione(lastDayNumber(m_year, month), 1, month - 1, 0);
-    RecordTable& situazione = m_dc.TabellaSituazione;
-    if (situazione.IsEmpty())
+    RecordTable& dayTable = m_dc.TabellaSituazione;
+    if (dayTable.IsEmpty())
         return 0;
-    situazione.Last();
-    return situazione.FieldByName(QStringLiteral("Saldo")).AsFloat();
+    dayTable.Last();
+    return dayTable.FieldByName(QStringLiteral("Saldo")).AsFloat();
 }
 
 double LedgerComputation::walkSide(RecordTable& table, const QString& sideName)
 {
-    const bool entrate = sideName.toUpper() == QLatin1String("ENTRATE");
-    const bool uscite = sideName.toUpper() == QLatin1String("USCITE");
-    ControlsSuspended quiete(table);
-    Field& data = table.FieldByName(QStringLiteral("Data"));
+    const bool isIncome = sideName.toUpper() == QLatin1String("ENTRATE");
+    const bool isExpense = sideName.toUpper() == QLatin1String("USCITE");
+    ControlsSuspended quiet(table);
+    Field& dateField = table.FieldByName(QStringLiteral("Data"));
     Field& movement = table.FieldByName(QStringLiteral("Movimento"));
-    Field& saldo = table.FieldByName(QStringLiteral("Saldo"));
+    Field& balanceField = table.FieldByName(QStringLiteral("Saldo"));
     double total = 0;
     for (table.First(); !table.Eof(); table.Next()) {
-        const auto g = m_days.find(data.AsDateTime());
-        if (g != m_days.end() && (saldo.IsNull() || saldo.AsFloat() != g->second.balance)) {
+        const auto g = m_days.find(dateField.AsDateTime());
+        if (g != m_days.end() && (balanceField.IsNull() || balanceField.AsFloat() != g->second.balance)) {
             table.Edit();
-            saldo.SetAsFloat(g->second.balance);
+            balanceField.SetAsFloat(g->second.balance);
             table.Post();
         }
         total += movement.AsFloat();
     }
-    if (entrate)
+    if (isIncome)
         m_totals.income = total;
-    else if (uscite)
+    else if (isExpense)
         m_totals.expenses = total;
     m_totals.closing = m_totals.opening + m_totals.income - m_totals.expenses;
     return total;

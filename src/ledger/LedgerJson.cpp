@@ -51,28 +51,29 @@ QString jsonString(const QString& text)
 
 namespace {
 
-QString isoDate(const Field& data)
+QString isoDate(const Field& dateField)
 {
-    if (data.IsNull())
+    if (dateField.IsNull())
         return QStringLiteral("null");
-    return jsonString(dt::toDate(data.AsDateTime()).toString(QStringLiteral("yyyy-MM-dd")));
+    return jsonString(dt::toDate(dateField.AsDateTime()).toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 QString sideRows(RecordTable& t)
 {
-    const Field& data = t.FieldByName(QStringLiteral("Data"));
-    const Field& tipologia = t.FieldByName(QStringLiteral("Tipologia"));
-    const Field& commento = t.FieldByName(QStringLiteral("Commento"));
-    const Field& movimento = t.FieldByName(QStringLiteral("Movimento"));
-    const Field& saldo = t.FieldByName(QStringLiteral("Saldo"));
-    QStringList righe;
+    const Field& dateField = t.FieldByName(QStringLiteral("Data"));
+    const Field& typeField = t.FieldByName(QStringLiteral("Tipologia"));
+    const Field& commentField = t.FieldByName(QStringLiteral("Commento"));
+    const Field& amountField = t.FieldByName(QStringLiteral("Movimento"));
+    const Field& balanceField = t.FieldByName(QStringLiteral("Saldo"));
+    QStringList rows;
     for (t.First(); !t.Eof(); t.Next()) {
-        righe << QStringLiteral(
+        rows << QStringLiteral(
             "{\"data\": %1, \"tipologia\": %2, \"commento\": %3, \"movimento\": %4, \"saldo\": %5}")
-                     .arg(isoDate(data), jsonString(tipologia.AsString()), jsonString(commento.AsString()),
-                         jsonNumber(movimento.AsFloat()), jsonNumber(saldo.AsFloat()));
+                    .arg(isoDate(dateField), jsonString(typeField.AsString()),
+                        jsonString(commentField.AsString()), jsonNumber(amountField.AsFloat()),
+                        jsonNumber(balanceField.AsFloat()));
     }
-    return QLatin1Char('[') + righe.join(QStringLiteral(", ")) + QLatin1Char(']');
+    return QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 }
@@ -87,21 +88,22 @@ QString monthJson(LedgerComputation& ledger)
             sideRows(ledger.income()), sideRows(ledger.expenses()));
 }
 
-QString situationJson(RecordTable& situazione)
+QString situationJson(RecordTable& dayTable)
 {
-    const Field& data = situazione.FieldByName(QStringLiteral("Data"));
-    const Field& commento = situazione.FieldByName(QStringLiteral("Commento"));
-    const Field& entrate = situazione.FieldByName(QStringLiteral("Entrate"));
-    const Field& uscite = situazione.FieldByName(QStringLiteral("Uscite"));
-    const Field& saldo = situazione.FieldByName(QStringLiteral("Saldo"));
-    QStringList righe;
-    for (situazione.First(); !situazione.Eof(); situazione.Next()) {
-        righe << QStringLiteral(
+    const Field& dateField = dayTable.FieldByName(QStringLiteral("Data"));
+    const Field& commentField = dayTable.FieldByName(QStringLiteral("Commento"));
+    const Field& incomeField = dayTable.FieldByName(QStringLiteral("Entrate"));
+    const Field& expenseField = dayTable.FieldByName(QStringLiteral("Uscite"));
+    const Field& balanceField = dayTable.FieldByName(QStringLiteral("Saldo"));
+    QStringList rows;
+    for (dayTable.First(); !dayTable.Eof(); dayTable.Next()) {
+        rows << QStringLiteral(
             "{\"data\": %1, \"commento\": %2, \"entrate\": %3, \"uscite\": %4, \"saldo\": %5}")
-                     .arg(isoDate(data), jsonString(commento.AsString()), jsonNumber(entrate.AsFloat()),
-                         jsonNumber(uscite.AsFloat()), jsonNumber(saldo.AsFloat()));
+                    .arg(isoDate(dateField), jsonString(commentField.AsString()),
+                        jsonNumber(incomeField.AsFloat()), jsonNumber(expenseField.AsFloat()),
+                        jsonNumber(balanceField.AsFloat()));
     }
-    return QLatin1Char('[') + righe.join(QStringLiteral(", ")) + QLatin1Char(']');
+    return QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 }

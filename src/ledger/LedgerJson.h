@@ -16,7 +16,7 @@ class LedgerComputation;
 QString monthJson(LedgerComputation& ledger);
 
 /// The day table as a JSON array of {"data", "commento", "entrate", "uscite", "saldo"}.
-QString situationJson(RecordTable& situazione);
+QString situationJson(RecordTable& dayTable);
 
 /// A JSON number: the shortest text that reads back as the same double; null when not finite.
 QString jsonNumber(double value);

@@ -119,8 +119,8 @@ TFormDettagliCategoria::TFormDettagliCategoria(QWidget* parent, TDC* dc)
     setWindowTitle(QStringLiteral("Dettagli categoria"));
     // The design size 663 x 513 fits a font of about 5 pixels per character; larger fonts widen
     // the window in proportion so the comment column keeps its share.
-    const double scala = std::clamp(fontMetrics().averageCharWidth() / 5.0, 1.0, 1.5);
-    resize(static_cast<int>(663 * scala), static_cast<int>(513 * std::min(scala, 1.2)));
+    const double scale = std::clamp(fontMetrics().averageCharWidth() / 5.0, 1.0, 1.5);
+    resize(static_cast<int>(663 * scale), static_cast<int>(513 * std::min(scale, 1.2)));
     m_income->word = QStringLiteral("Entrata");
     m_income->plural = QStringLiteral("Entrate");
     m_income->suffix = QStringLiteral("IN");
@@ -146,12 +146,12 @@ TFormDettagliCategoria::Side& TFormDettagliCategoria::side(const QString& name)
 
 void TFormDettagliCategoria::buildWindow()
 {
-    auto* esterno = new QVBoxLayout(this);
-    esterno->setContentsMargins(0, 0, 0, 0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     // An inner main window gives the button bar its docking at the top or bottom edge only.
     m_body = new QMainWindow(this);
     m_body->setWindowFlags(Qt::Widget); // QMainWindow makes itself a top-level window otherwise
-    esterno->addWidget(m_body);
+    outer->addWidget(m_body);
 
     m_barraPulsanti = new QToolBar(m_body);
     m_barraPulsanti->setObjectName(QStringLiteral("BarraPulsanti"));
@@ -160,22 +160,22 @@ void TFormDettagliCategoria::buildWindow()
     m_barraPulsanti->setIconSize(QSize(24, 24));
     m_body->addToolBar(Qt::TopToolBarArea, m_barraPulsanti);
 
-    auto bottone = [this](const char* name, const char* suggerimento, QStyle::StandardPixmap icona) {
+    auto toolButton = [this](const char* name, const char* hint, QStyle::StandardPixmap icon) {
         auto* b = new QToolButton(m_barraPulsanti);
         b->setObjectName(QString::fromUtf8(name));
-        b->setToolTip(QString::fromUtf8(suggerimento));
+        b->setToolTip(QString::fromUtf8(hint));
         b->setAutoRaise(true);
-        b->setIcon(style()->standardIcon(icona));
+        b->setIcon(style()->standardIcon(icon));
         m_barraPulsanti->addWidget(b);
         return b;
     };
-    m_btnStampa = bottone("BtnStampa", "Stampa un report", QStyle::SP_FileDialogDetailedView);
-    m_btnEsporta = bottone("BtnEsporta", "Esporta i dati in formato Excel", QStyle::SP_DialogSaveButton);
+    m_btnStampa = toolButton("BtnStampa", "Stampa un report", QStyle::SP_FileDialogDetailedView);
+    m_btnEsporta = toolButton("BtnEsporta", "Esporta i dati in formato Excel", QStyle::SP_DialogSaveButton);
     m_barraPulsanti->addSeparator();
-    m_btnDisabilitaMese = bottone("BtnDisabilitaMese",
+    m_btnDisabilitaMese = toolButton("BtnDisabilitaMese",
         "Disabilita la limitazione mensile della data. Utile per inserimenti consecutivi",
         QStyle::SP_FileDialogContentsView);
-    m_btnMostraTipologie = bottone("BtnMostraTipologie",
+    m_btnMostraTipologie = toolButton("BtnMostraTipologie",
         "Abilita o disabilita la visualizzazione delle tipologie di movimento",
         QStyle::SP_FileDialogListView);
     m_btnDisabilitaMese->setCheckable(true);
@@ -192,42 +192,42 @@ void TFormDettagliCategoria::buildWindow()
     m_menuStampa->setObjectName(QStringLiteral("MenuStampa"));
     m_menuEsporta = new QMenu(this);
     m_menuEsporta->setObjectName(QStringLiteral("MenuEsporta"));
-    auto voce = [](QMenu* m, const char* name, const char* testo) {
-        QAction* a = m->addAction(QString::fromUtf8(testo));
+    auto menuItem = [](QMenu* m, const char* name, const char* text) {
+        QAction* a = m->addAction(QString::fromUtf8(text));
         a->setObjectName(QString::fromUtf8(name));
         a->setEnabled(false);
         return a;
     };
-    auto sottomenu = [](QMenu* m, const char* name, const char* testo) {
-        QMenu* s = m->addMenu(QString::fromUtf8(testo));
+    auto subMenu = [](QMenu* m, const char* name, const char* text) {
+        QMenu* s = m->addMenu(QString::fromUtf8(text));
         s->setObjectName(QString::fromUtf8(name));
         s->menuAction()->setObjectName(QString::fromUtf8(name));
         return s;
     };
-    voce(m_menuStampa, "PopStampaRiepilogoMensile", "Stampa riepilogo mensile");
-    QMenu* ps = sottomenu(m_menuStampa, "PopStampaSituazioneAl", "Stampa situazione al...");
-    voce(ps, "Situazioneaoggi1", "Situazione a oggi");
-    voce(ps, "Situazioneafineanno1", "Situazione a fine anno");
-    voce(ps, "Situazioneadata1", "Situazione alla data");
-    QMenu* pa = sottomenu(m_menuStampa, "PopStampaRiepilogoAnnuale", "Stampa riepilogo annuale");
-    voce(pa, "PopStampaRiepilogoTipologia", "Stampa riepilogo per tipologia");
-    voce(pa, "Stampariepilogopermovimento1", "Stampa riepilogo per movimento");
-    voce(m_menuEsporta, "PopEsportaRiepilogoMensile", "Esporta Riepilogo Mensile");
-    QMenu* es = sottomenu(m_menuEsporta, "PopEsportaSituazioneAl", "Esporta Situazione al...");
-    voce(es, "Situazioneaoggi2", "Situazione a oggi");
-    voce(es, "Situazioneafineanno2", "Situazione a fine anno");
-    voce(es, "Situazionealladata1", "Situazione alla data");
-    QMenu* ea = sottomenu(m_menuEsporta, "PopEsportaRiepilogoAnnuale", "Esporta Riepilogo Annuale");
-    voce(ea, "PopEsportaRiepilogoTipologia", "Esporta riepilogo per tipologia");
-    voce(ea, "PopEsportaRiepilogopMovimento", "Esporta riepilogo per movimento");
+    menuItem(m_menuStampa, "PopStampaRiepilogoMensile", "Stampa riepilogo mensile");
+    QMenu* ps = subMenu(m_menuStampa, "PopStampaSituazioneAl", "Stampa situazione al...");
+    menuItem(ps, "Situazioneaoggi1", "Situazione a oggi");
+    menuItem(ps, "Situazioneafineanno1", "Situazione a fine anno");
+    menuItem(ps, "Situazioneadata1", "Situazione alla data");
+    QMenu* pa = subMenu(m_menuStampa, "PopStampaRiepilogoAnnuale", "Stampa riepilogo annuale");
+    menuItem(pa, "PopStampaRiepilogoTipologia", "Stampa riepilogo per tipologia");
+    menuItem(pa, "Stampariepilogopermovimento1", "Stampa riepilogo per movimento");
+    menuItem(m_menuEsporta, "PopEsportaRiepilogoMensile", "Esporta Riepilogo Mensile");
+    QMenu* es = subMenu(m_menuEsporta, "PopEsportaSituazioneAl", "Esporta Situazione al...");
+    menuItem(es, "Situazioneaoggi2", "Situazione a oggi");
+    menuItem(es, "Situazioneafineanno2", "Situazione a fine anno");
+    menuItem(es, "Situazionealladata1", "Situazione alla data");
+    QMenu* ea = subMenu(m_menuEsporta, "PopEsportaRiepilogoAnnuale", "Esporta Riepilogo Annuale");
+    menuItem(ea, "PopEsportaRiepilogoTipologia", "Esporta riepilogo per tipologia");
+    menuItem(ea, "PopEsportaRiepilogopMovimento", "Esporta riepilogo per movimento");
 
-    auto* centro = new QWidget(m_body);
-    auto* vcentro = new QVBoxLayout(centro);
-    vcentro->setContentsMargins(4, 2, 4, 4);
-    vcentro->setSpacing(4);
-    m_body->setCentralWidget(centro);
+    auto* centre = new QWidget(m_body);
+    auto* centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(4, 2, 4, 4);
+    centreLayout->setSpacing(4);
+    m_body->setCentralWidget(centre);
 
-    m_tabMesi = new QTabBar(centro);
+    m_tabMesi = new QTabBar(centre);
     m_tabMesi->setObjectName(QStringLiteral("TabMesi"));
     m_tabMesi->setExpanding(false);
     m_tabMesi->setDrawBase(false);
@@ -235,27 +235,27 @@ void TFormDettagliCategoria::buildWindow()
         { "Gen", "Feb", "Mar", "Apr", "Mag", "Giu", "Lug", "Ago", "Set", "Ott", "Nov", "Dic" })
         m_tabMesi->addTab(QString::fromUtf8(m));
     connect(m_tabMesi, &QTabBar::currentChanged, this, [this] { guarded([this] { TabMesiChange(); }); });
-    vcentro->addWidget(m_tabMesi);
+    centreLayout->addWidget(m_tabMesi);
 
     // The tab area: the two side panels, 3 pixels apart, inside an 8-pixel frame each side.
-    m_monthArea = new QFrame(centro);
+    m_monthArea = new QFrame(centre);
     m_monthArea->setObjectName(QStringLiteral("AreaMesi"));
     static_cast<QFrame*>(m_monthArea)->setFrameShape(QFrame::StyledPanel);
-    auto* hpannelli = new QHBoxLayout(m_monthArea);
-    hpannelli->setContentsMargins(8, 6, 8, 6);
-    hpannelli->setSpacing(3);
+    auto* panelsLayout = new QHBoxLayout(m_monthArea);
+    panelsLayout->setContentsMargins(8, 6, 8, 6);
+    panelsLayout->setSpacing(3);
     QWidget* pe = buildSidePanel(*m_income, QStringLiteral("Entrate"), colours::kIncomeGreen,
         colours::kIncomeBackground, QStringLiteral("Importa i movimenti di entrata da un file CSV"));
     pe->setObjectName(QStringLiteral("PannelloEntrate"));
     QWidget* pu = buildSidePanel(*m_expenses, QStringLiteral("Uscite"), colours::kExpenseRed,
         colours::kExpenseBackground, QStringLiteral("Importa i movimenti di uscita da un file CSV"));
     pu->setObjectName(QStringLiteral("PannelloUscite"));
-    hpannelli->addWidget(pe);
-    hpannelli->addWidget(pu);
-    vcentro->addWidget(m_monthArea, 1);
+    panelsLayout->addWidget(pe);
+    panelsLayout->addWidget(pu);
+    centreLayout->addWidget(m_monthArea, 1);
     m_monthArea->installEventFilter(this);
 
-    vcentro->addWidget(buildTotals());
+    centreLayout->addWidget(buildTotals());
 
     connect(
         m_income->addButton, &QPushButton::clicked, this, &TFormDettagliCategoria::BtnAggiungiEntrataClick);
@@ -278,12 +278,12 @@ void TFormDettagliCategoria::buildWindow()
 QWidget* TFormDettagliCategoria::buildSidePanel(
     Side& l, const QString& title, const QColor& colour, const QColor& background, const QString& importHint)
 {
-    auto* pannello = new QWidget(m_monthArea);
-    auto* v = new QVBoxLayout(pannello);
+    auto* panel = new QWidget(m_monthArea);
+    auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
 
-    l.title = new FlatPanel(pannello);
+    l.title = new FlatPanel(panel);
     l.title->setObjectName(QStringLiteral("PnlTitolo") + l.plural);
     l.title->setColor(colour);
     l.title->setText(title);
@@ -308,7 +308,7 @@ QWidget* TFormDettagliCategoria::buildSidePanel(
     ht->addWidget(l.importButton);
     v->addWidget(l.title);
 
-    l.grid = new QTableView(pannello);
+    l.grid = new QTableView(panel);
     l.grid->setObjectName(QStringLiteral("Griglia") + l.plural);
     l.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     l.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -336,8 +336,8 @@ QWidget* TFormDettagliCategoria::buildSidePanel(
         },
         l.grid);
     l.painter->setBalanceValue([&l](const QModelIndex& i) {
-        const Field* saldo = l.table->FindField(QStringLiteral("Saldo"));
-        return saldo ? l.table->VisibleValue(i.row(), saldo->Index()).number() : 0.0;
+        const Field* balanceField = l.table->FindField(QStringLiteral("Saldo"));
+        return balanceField ? l.table->VisibleValue(i.row(), balanceField->Index()).number() : 0.0;
     });
     l.grid->setItemDelegate(l.painter);
     l.grid->viewport()->installEventFilter(this);
@@ -354,7 +354,7 @@ QWidget* TFormDettagliCategoria::buildSidePanel(
     });
     connect(l.model, &QAbstractItemModel::modelReset, this, [this, &l] { resizeColumns(l); });
     // The grid's selection follows the table's current row.
-    auto segui = [&l] {
+    auto follow = [&l] {
         const int r = l.model->currentRow();
         l.syncing = true;
         if (r >= 0 && r < l.model->rowCount())
@@ -363,23 +363,23 @@ QWidget* TFormDettagliCategoria::buildSidePanel(
             l.grid->clearSelection();
         l.syncing = false;
     };
-    connect(l.model, &RecordTableModel::currentRowChanged, this, segui);
-    connect(l.model, &QAbstractItemModel::modelReset, this, segui);
+    connect(l.model, &RecordTableModel::currentRowChanged, this, follow);
+    connect(l.model, &QAbstractItemModel::modelReset, this, follow);
     v->addWidget(l.grid, 1);
 
-    l.editArea = new QWidget(pannello);
+    l.editArea = new QWidget(panel);
     l.editArea->setObjectName(QStringLiteral("PnlDettaglio") + l.plural);
     l.editArea->setFixedHeight(178);
     l.editArea->installEventFilter(this);
-    const char* nomi[] = { "Data", "Importo", "Tipo", "Commento" };
+    const char* labelNames[] = { "Data", "Importo", "Tipo", "Commento" };
     for (int i = 0; i < 4; ++i) {
-        l.labels[i] = new QLabel(QString::fromUtf8(nomi[i]), l.editArea);
+        l.labels[i] = new QLabel(QString::fromUtf8(labelNames[i]), l.editArea);
         // The labels share 43 pixels left of the fields: a smaller type keeps "Importo" whole.
         QFont f = l.labels[i]->font();
         while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(QStringLiteral("Importo")) > 42)
             f.setPointSizeF(f.pointSizeF() - 0.5);
         l.labels[i]->setFont(f);
-        l.labels[i]->setObjectName(QStringLiteral("Lbl") + QString::fromUtf8(nomi[i]) + l.word);
+        l.labels[i]->setObjectName(QStringLiteral("Lbl") + QString::fromUtf8(labelNames[i]) + l.word);
     }
     l.date = new QDateEdit(l.editArea);
     l.date->setObjectName(QStringLiteral("EditS_Data") + l.word);
@@ -401,40 +401,40 @@ QWidget* TFormDettagliCategoria::buildSidePanel(
     for (QPushButton* b : { l.addButton, l.updateButton, l.deleteButton })
         b->setAutoDefault(false);
     v->addWidget(l.editArea);
-    return pannello;
+    return panel;
 }
 
 QWidget* TFormDettagliCategoria::buildTotals()
 {
-    auto* barra = new QWidget(this);
-    barra->setObjectName(QStringLiteral("BarraTotali"));
-    auto* h = new QHBoxLayout(barra);
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("BarraTotali"));
+    auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
-    auto casella = [&](const char* name, const char* suggerimento, const QColor& colour) {
-        auto* p = new FlatPanel(barra);
+    auto totalBox = [&](const char* name, const char* hint, const QColor& colour) {
+        auto* p = new FlatPanel(bar);
         p->setObjectName(QStringLiteral("Pnl") + QString::fromUtf8(name).mid(3));
         p->setColor(colour);
-        p->setToolTip(QString::fromUtf8(suggerimento));
+        p->setToolTip(QString::fromUtf8(hint));
         p->setFixedHeight(26);
         auto* lay = new QHBoxLayout(p);
         lay->setContentsMargins(2, 2, 2, 2);
-        auto* etichetta = new QLabel(QStringLiteral("0,00"), p);
-        etichetta->setObjectName(QString::fromUtf8(name));
-        etichetta->setAlignment(Qt::AlignCenter);
-        etichetta->setToolTip(QString::fromUtf8(suggerimento));
-        QFont f = etichetta->font();
+        auto* label = new QLabel(QStringLiteral("0,00"), p);
+        label->setObjectName(QString::fromUtf8(name));
+        label->setAlignment(Qt::AlignCenter);
+        label->setToolTip(QString::fromUtf8(hint));
+        QFont f = label->font();
         f.setBold(true);
-        etichetta->setFont(f);
-        QPalette pl = etichetta->palette();
+        label->setFont(f);
+        QPalette pl = label->palette();
         pl.setColor(QPalette::WindowText, Qt::white);
-        etichetta->setPalette(pl);
-        lay->addWidget(etichetta);
+        label->setPalette(pl);
+        lay->addWidget(label);
         h->addWidget(p, 1);
-        return etichetta;
+        return label;
     };
-    auto segno = [&](const char* name, const char* testo) {
-        auto* s = new QLabel(QString::fromUtf8(testo), barra);
+    auto sign = [&](const char* name, const char* text) {
+        auto* s = new QLabel(QString::fromUtf8(text), bar);
         s->setObjectName(QString::fromUtf8(name));
         QFont f = s->font();
         f.setBold(true);
@@ -446,21 +446,21 @@ QWidget* TFormDettagliCategoria::buildTotals()
         m_signs.append(s);
         h->addWidget(s);
     };
-    m_lblTotIniziale = casella("LblTotIniziale", "Saldo inizio mese", colours::kOpeningOrange);
-    segno("SegnoPiu", "+");
-    m_lblTotEntrate = casella("LblTotEntrate", "Entrate mese", colours::kIncomeGreen);
-    segno("SegnoMeno", "\xe2\x88\x92");
-    m_lblTotUscite = casella("LblTotUscite", "Uscite mese", colours::kExpenseRed);
-    segno("SegnoUguale", "=");
-    m_lblTotMovimenti = casella("LblTotMovimenti", "Saldo fine mese", colours::kClosingBlue);
-    return barra;
+    m_lblTotIniziale = totalBox("LblTotIniziale", "Saldo inizio mese", colours::kOpeningOrange);
+    sign("SegnoPiu", "+");
+    m_lblTotEntrate = totalBox("LblTotEntrate", "Entrate mese", colours::kIncomeGreen);
+    sign("SegnoMeno", "\xe2\x88\x92");
+    m_lblTotUscite = totalBox("LblTotUscite", "Uscite mese", colours::kExpenseRed);
+    sign("SegnoUguale", "=");
+    m_lblTotMovimenti = totalBox("LblTotMovimenti", "Saldo fine mese", colours::kClosingBlue);
+    return bar;
 }
 
 // ---- events ---------------------------------------------------------------------------------
 
 void TFormDettagliCategoria::FormCreate()
 {
-    const std::pair<QAbstractButton*, const char*> pulsanti[] = {
+    const std::pair<QAbstractButton*, const char*> buttons[] = {
         { m_btnStampa, "BtnStampaDoc" },
         { m_btnEsporta, "BtnXlsDoc" },
         { m_btnDisabilitaMese, "BtnRangeDate" },
@@ -474,21 +474,21 @@ void TFormDettagliCategoria::FormCreate()
         { m_expenses->updateButton, "BtnAggiorna" },
         { m_expenses->deleteButton, "BtnElimina" },
     };
-    for (const auto& [pulsante, immagine] : pulsanti) {
-        const QIcon riserva = pulsante->icon();
+    for (const auto& [button, picture] : buttons) {
+        const QIcon fallbackIcon = button->icon();
         try {
-            SkinButton(pulsante, QString::fromUtf8(immagine));
+            SkinButton(button, QString::fromUtf8(picture));
         } catch (const std::exception&) {
             // An unreadable picture leaves the button as it was.
         }
-        if (pulsante->icon().isNull())
-            pulsante->setIcon(riserva);
+        if (button->icon().isNull())
+            button->setIcon(fallbackIcon);
     }
-    for (QLabel* segno : m_signs) {
-        const QImage img = LoadPngPicture(segno->property("immagine").toString());
+    for (QLabel* sign : m_signs) {
+        const QImage img = LoadPngPicture(sign->property("immagine").toString());
         if (!img.isNull()) {
-            segno->setPixmap(QPixmap::fromImage(img));
-            segno->setFixedWidth(img.width() + 2);
+            sign->setPixmap(QPixmap::fromImage(img));
+            sign->setFixedWidth(img.width() + 2);
         }
     }
 }
@@ -576,11 +576,11 @@ void TFormDettagliCategoria::RicaricaCategoria()
     // month's last row, its fields showing that row.
     struct SavedPosition {
         Side* side;
-        std::optional<TMovimento> movimento;
-        QDate data;
-        QString importo;
-        QString commento;
-        QString tipologia;
+        std::optional<TMovimento> movement;
+        QDate date;
+        QString amountText;
+        QString commentText;
+        QString typeName;
     };
     std::vector<SavedPosition> positions;
     if (m_loaded) {
@@ -592,12 +592,12 @@ void TFormDettagliCategoria::RicaricaCategoria()
     m_loaded = true;
     TabMesiChange();
     for (const SavedPosition& p : positions) {
-        if (!p.movimento || !m_ledger.findMovement(*p.side->table, *p.movimento))
+        if (!p.movement || !m_ledger.findMovement(*p.side->table, *p.movement))
             continue;
-        p.side->date->setDate(p.data);
-        p.side->amount->setText(p.importo);
-        p.side->comment->setPlainText(p.commento);
-        p.side->type->setTypeName(p.tipologia);
+        p.side->date->setDate(p.date);
+        p.side->amount->setText(p.amountText);
+        p.side->comment->setPlainText(p.commentText);
+        p.side->type->setTypeName(p.typeName);
     }
 }
 
@@ -612,29 +612,29 @@ void TFormDettagliCategoria::showTotals()
 
 void TFormDettagliCategoria::TabMesiChange()
 {
-    const int mese = m_tabMesi->currentIndex() + 1;
-    m_ledger.changeMonth(mese);
+    const int month = m_tabMesi->currentIndex() + 1;
+    m_ledger.changeMonth(month);
     showTotals();
 
-    const int anno = m_ledger.Anno();
-    const bool annoIntero = m_btnDisabilitaMese->isChecked();
-    const QDate dal = annoIntero ? QDate(anno, 1, 1) : dt::firstDayOfMonth(anno, mese);
-    const QDate al = annoIntero ? QDate(anno, 12, 31) : dt::lastDayOfMonth(anno, mese);
-    m_ledger.selectMonth(mese);
+    const int year = m_ledger.Anno();
+    const bool wholeYear = m_btnDisabilitaMese->isChecked();
+    const QDate from = wholeYear ? QDate(year, 1, 1) : dt::firstDayOfMonth(year, month);
+    const QDate to = wholeYear ? QDate(year, 12, 31) : dt::lastDayOfMonth(year, month);
+    m_ledger.selectMonth(month);
 
     // Widen first (a year outside 2000..2999 widens to cover itself), refresh, then narrow;
     // maximum before minimum each time.
-    const QDate minimo = std::min(QDate(2000, 1, 1), QDate(anno, 1, 1));
-    const QDate massimo = std::max(QDate(2999, 12, 31), QDate(anno, 12, 31));
+    const QDate minimum = std::min(QDate(2000, 1, 1), QDate(year, 1, 1));
+    const QDate maximum = std::max(QDate(2999, 12, 31), QDate(year, 12, 31));
     for (Side* l : { m_income.get(), m_expenses.get() }) {
-        l->date->setMaximumDate(massimo);
-        l->date->setMinimumDate(minimo);
+        l->date->setMaximumDate(maximum);
+        l->date->setMinimumDate(minimum);
     }
     AggiornaCampi(m_income->word);
     AggiornaCampi(m_expenses->word);
     for (Side* l : { m_income.get(), m_expenses.get() }) {
-        l->date->setMaximumDate(al);
-        l->date->setMinimumDate(dal);
+        l->date->setMaximumDate(to);
+        l->date->setMinimumDate(from);
         l->grid->viewport()->update();
     }
 }
@@ -687,8 +687,8 @@ void TFormDettagliCategoria::storeFromFields(Side& l, StoreMode mode)
 void TFormDettagliCategoria::deleteCurrent(Side& l)
 {
     guarded([&] {
-        const std::optional<TMovimento> scelto = m_ledger.currentMovement(*l.table);
-        if (!scelto) {
+        const std::optional<TMovimento> chosen = m_ledger.currentMovement(*l.table);
+        if (!chosen) {
             ShowInfo(QString::fromUtf8(kNothingToDeleteMessage));
             return;
         }
@@ -696,7 +696,7 @@ void TFormDettagliCategoria::deleteCurrent(Side& l)
             return;
         // While the question was open the side may have been reloaded and its current row moved:
         // the confirmed movement is found again by its values, or nothing is deleted.
-        if (!m_ledger.findMovement(*l.table, *scelto)) {
+        if (!m_ledger.findMovement(*l.table, *chosen)) {
             ShowInfo(QString::fromUtf8(kMovementGoneMessage));
             AggiornaCampi(l.word);
             return;
@@ -716,39 +716,39 @@ void TFormDettagliCategoria::importSide(Side& l)
         const QString file = DialogProvider::instance().openFileName(this, ImportaFile);
         if (file.isEmpty())
             return;
-        const QString parola
+        const QString sideWord
             = l.suffix == QStringLiteral("IN") ? QStringLiteral("Entrate") : QStringLiteral("Uscite");
         if (AskConfirm(QStringLiteral("Importare i movimenti del file '") + file
-                + QStringLiteral("' nella tabella delle ") + parola + QStringLiteral("?"))
+                + QStringLiteral("' nella tabella delle ") + sideWord + QStringLiteral("?"))
             != IDYES)
             return;
         RecordTable& t = *l.table;
-        MovementImportResult risultato;
+        MovementImportResult importResult;
         try {
-            risultato = MovementCsvImport().run(t, file, m_ledger.Anno(), false);
+            importResult = MovementCsvImport().run(t, file, m_ledger.Anno(), false);
         } catch (const CsvEngineError& e) {
             // The engine may have emptied the side already: the stored movements come back from
             // the file and nothing is saved.
-            const QString motivo = QString::fromUtf8(e.what());
+            const QString reason = QString::fromUtf8(e.what());
             m_ledger.reloadSides();
             TabMesiChange();
-            ShowError(motivo);
+            ShowError(reason);
             return;
         } catch (...) {
             cancelPendingEdit(t);
             throw;
         }
         try {
-            if (!risultato.imported()) {
+            if (!importResult.imported()) {
                 // An import that yields no movement replaces nothing: the side comes back from its
                 // file as it was, nothing is saved, and the user is told why.
                 m_ledger.reloadSides();
                 TabMesiChange();
-                ShowWarning(noMovementText(file, risultato, m_ledger.Anno()));
+                ShowWarning(noMovementText(file, importResult, m_ledger.Anno()));
                 return;
             }
-            ShowInfo(QStringLiteral("Importazione conclusa. Importati ") + QString::number(risultato.kept)
-                + QStringLiteral(" movimenti.") + importDetailText(risultato.details));
+            ShowInfo(QStringLiteral("Importazione conclusa. Importati ") + QString::number(importResult.kept)
+                + QStringLiteral(" movimenti.") + importDetailText(importResult.details));
             m_ledger.SalvaMovimenti(t, l.suffix);
             TabMesiChange();
         } catch (...) {
@@ -796,9 +796,9 @@ void TFormDettagliCategoria::BtnDisabilitaMeseClick()
     guarded([this] {
         if (m_ledger.dc().Tipologie.TotalRowCount() == 0)
             ShowInfo(QString::fromUtf8(kNoTypesMessage));
-        const bool mostra = m_btnMostraTipologie->isChecked();
-        m_income->painter->setShowTypes(mostra);
-        m_expenses->painter->setShowTypes(mostra);
+        const bool showTypes = m_btnMostraTipologie->isChecked();
+        m_income->painter->setShowTypes(showTypes);
+        m_expenses->painter->setShowTypes(showTypes);
         TabMesiChange();
     });
 }
@@ -819,10 +819,10 @@ void TFormDettagliCategoria::FormResize()
 {
     if (!m_monthArea)
         return;
-    const int larghezza = m_monthArea->width();
-    const int entrate = LedgerSizes::incomeWidth(larghezza);
+    const int areaWidth = m_monthArea->width();
+    const int incomePanelWidth = LedgerSizes::incomeWidth(areaWidth);
     QWidget* pe = m_income->grid->parentWidget();
-    pe->setFixedWidth(std::max(0, entrate));
+    pe->setFixedWidth(std::max(0, incomePanelWidth));
     resizeColumns(*m_income);
     resizeColumns(*m_expenses);
 }
@@ -839,16 +839,16 @@ void TFormDettagliCategoria::PnlDettaglioUsciteResize()
 void TFormDettagliCategoria::layoutEditArea(Side& l)
 {
     const int w = l.editArea->width();
-    const int campo = std::max(0, w - 49);
-    const int altezza = 22;
+    const int fieldWidth = std::max(0, w - 49);
+    const int rowHeight = 22;
     int y = 2;
     for (int i = 0; i < 3; ++i) {
-        l.labels[i]->setGeometry(3, y, 42, altezza);
-        y += altezza + 2;
+        l.labels[i]->setGeometry(3, y, 42, rowHeight);
+        y += rowHeight + 2;
     }
-    l.date->setGeometry(46, 2, campo, altezza);
-    l.amount->setGeometry(46, 26, campo, altezza);
-    l.type->setGeometry(46, 50, campo, altezza);
+    l.date->setGeometry(46, 2, fieldWidth, rowHeight);
+    l.amount->setGeometry(46, 26, fieldWidth, rowHeight);
+    l.type->setGeometry(46, 50, fieldWidth, rowHeight);
     l.labels[3]->setGeometry(3, 74, 80, 16);
     l.comment->setGeometry(3, 90, std::max(0, w - 6), 54);
     const int bw = std::max(60, (w - 6 - 8) / 3);
@@ -862,38 +862,40 @@ void TFormDettagliCategoria::resizeColumns(Side& l)
     if (!l.model)
         return;
     QHeaderView* h = l.grid->horizontalHeader();
-    const int colonne = l.model->columnCount();
-    const int data = l.model->columnOfField(QStringLiteral("Data"));
-    const int commento = l.model->columnOfField(QStringLiteral("Commento"));
-    const int movimento = l.model->columnOfField(QStringLiteral("Movimento"));
-    const int saldo = l.model->columnOfField(QStringLiteral("Saldo"));
-    for (int c = 0; c < colonne; ++c)
-        l.grid->setColumnHidden(c, c != data && c != commento && c != movimento && c != saldo);
+    const int columnCount = l.model->columnCount();
+    const int dateColumn = l.model->columnOfField(QStringLiteral("Data"));
+    const int commentColumn = l.model->columnOfField(QStringLiteral("Commento"));
+    const int amountColumn = l.model->columnOfField(QStringLiteral("Movimento"));
+    const int balanceColumn = l.model->columnOfField(QStringLiteral("Saldo"));
+    for (int c = 0; c < columnCount; ++c)
+        l.grid->setColumnHidden(
+            c, c != dateColumn && c != commentColumn && c != amountColumn && c != balanceColumn);
     // The grid shows Data, Commento, Movimento (as "Importo") and Saldo in this order.
-    const int ordine[] = { data, commento, movimento, saldo };
+    const int order[] = { dateColumn, commentColumn, amountColumn, balanceColumn };
     int pos = 0;
-    for (int c : ordine) {
+    for (int c : order) {
         if (c < 0)
             continue;
         l.grid->setColumnHidden(c, false);
-        const int visuale = h->visualIndex(c);
-        if (visuale != pos)
-            h->moveSection(visuale, pos);
+        const int visual = h->visualIndex(c);
+        if (visual != pos)
+            h->moveSection(visual, pos);
         ++pos;
     }
-    l.painter->setColumns({ commento, saldo });
-    const int wData = dateColumnWidth(l.grid);
-    const int wImporto = amountColumnWidth(l.grid);
-    if (data >= 0)
-        l.grid->setColumnWidth(data, wData);
-    if (movimento >= 0)
-        l.grid->setColumnWidth(movimento, wImporto);
-    if (saldo >= 0)
-        l.grid->setColumnWidth(saldo, wImporto);
-    if (commento >= 0) {
-        const int barra = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l.grid);
-        l.grid->setColumnWidth(
-            commento, std::max(40, LedgerSizes::commentWidth(l.grid->width(), wData + 2 * wImporto, barra)));
+    l.painter->setColumns({ commentColumn, balanceColumn });
+    const int dateWidth = dateColumnWidth(l.grid);
+    const int amountWidth = amountColumnWidth(l.grid);
+    if (dateColumn >= 0)
+        l.grid->setColumnWidth(dateColumn, dateWidth);
+    if (amountColumn >= 0)
+        l.grid->setColumnWidth(amountColumn, amountWidth);
+    if (balanceColumn >= 0)
+        l.grid->setColumnWidth(balanceColumn, amountWidth);
+    if (commentColumn >= 0) {
+        const int scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l.grid);
+        l.grid->setColumnWidth(commentColumn,
+            std::max(
+                40, LedgerSizes::commentWidth(l.grid->width(), dateWidth + 2 * amountWidth, scrollBarWidth)));
     }
 }
 
