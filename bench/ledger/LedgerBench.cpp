@@ -52,9 +52,9 @@ struct Anno {
             dc->SaveFormat.Save(t, cartella + QStringLiteral("Bench.") + QLatin1String(suffisso));
         }
         ledger = std::make_unique<LedgerComputation>(*dc);
-        ledger->Anno = 2024;
-        ledger->NomeCategoria = QStringLiteral("Bench");
-        ledger->RicaricaMovimenti();
+        ledger->setAnno(2024);
+        ledger->setNomeCategoria(QStringLiteral("Bench"));
+        ledger->reloadSides();
     }
 };
 
@@ -87,23 +87,23 @@ void BM_CambioMeseDicembre(benchmark::State& state)
     Anno& a = anno();
     for (auto _ : state) {
         state.PauseTiming();
-        a.ledger->SelezionaMese(1);
+        a.ledger->selectMonth(1);
         state.ResumeTiming();
-        a.ledger->CambiaMese(12);
-        benchmark::DoNotOptimize(a.ledger->Totali().saldoFinale);
+        a.ledger->changeMonth(12);
+        benchmark::DoNotOptimize(a.ledger->totals().closing);
     }
 }
 
 void BM_AggiungiDicembre(benchmark::State& state)
 {
     Anno& a = anno();
-    a.ledger->CambiaMese(12);
-    RecordTable& uscite = a.ledger->Uscite();
+    a.ledger->changeMonth(12);
+    RecordTable& uscite = a.ledger->expenses();
     const TMovimento m { dt::fromDate(QDate(2024, 12, 15)), 12.5, QStringLiteral("nuovo"),
         QStringLiteral("Spesa") };
     const bool salva = state.range(0) != 0;
     for (auto _ : state) {
-        a.ledger->MemorizzaMovimento(m, uscite, ModoMemorizza::Aggiungi);
+        a.ledger->storeMovement(m, uscite, StoreMode::Add);
         if (salva)
             a.ledger->SalvaMovimenti(uscite, QStringLiteral("OUT"));
         a.ledger->AggiornaMese();

@@ -1,6 +1,5 @@
 #include "app/MovementImport.h"
 
-#include "import/ImportCSV.h"
 #include "platform/Folders.h"
 #include "storage/CategoryFiles.h"
 #include "storage/TDC.h"
@@ -26,23 +25,10 @@ void resetToMovementTable(RecordTable& table)
 
 }
 
-CsvImportFunction defaultCsvImport()
-{
-    return [](RecordTable& table, const QString& interfaceFile, const QString& csvFile, bool append) {
-        ImportCSV engine;
-        return engine.Import(table, interfaceFile, csvFile, append);
-    };
-}
-
-MovementImport::MovementImport(TDC& dc, CsvImportFunction engine)
+MovementImport::MovementImport(TDC& dc, ledger::MovementCsvEngine engine)
     : m_dc(dc)
-    , m_engine(std::move(engine))
+    , m_import(std::move(engine))
 {
-}
-
-QString MovementImport::interfaceFile()
-{
-    return SottocartellaProgramma(QStringLiteral("Interfacce")) + QStringLiteral("Movimenti.hdr");
 }
 
 int MovementImport::run(
@@ -65,11 +51,11 @@ int MovementImport::run(
         resetToMovementTable(table);
     }
 
-    int n = m_engine(table, interfaceFile(), csvFile, sideFileExisted);
-    if (n <= 0)
-        return n;
+    const ledger::MovementImportResult result
+        = m_import.run(table, csvFile, yearText.toInt(), sideFileExisted);
+    if (result.read <= 0)
+        return result.read;
 
-    n = FiltraAnno(table, yearText.toInt(), n);
     m_wroteFiles = true;
     m_dc.SaveFormat.Save(table, sideFile);
 
@@ -80,7 +66,7 @@ int MovementImport::run(
             m_dc.SaveFormat.Save(table, twinFile);
         }
     }
-    return n;
+    return result.kept;
 }
 
 }

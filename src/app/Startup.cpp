@@ -6,6 +6,7 @@
 #include "base/AppInfo.h"
 #include "platform/SingleInstance.h"
 #include "storage/TDC.h"
+#include "support/Guard.h"
 #include "support/MessageBoxes.h"
 
 #include <QApplication>
@@ -15,21 +16,11 @@
 namespace contivo {
 namespace {
 
-/// The application's standard display of an error that reached the top of a step.
-void ShowException(const std::exception& e)
-{
-    ShowMessageBox(QString::fromLocal8Bit(e.what()), QString::fromLatin1(kAppTitle), MB_OK | MB_ICONERROR);
-}
-
 /// The data module's creation handler (folders, settings stores, key file, movement types). Its
 /// errors are shown and start-up goes on.
 void CreateDataModule(TDC& dc)
 {
-    try {
-        dc.DCCreate();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    guarded([&dc] { dc.DCCreate(); });
 }
 
 }
@@ -46,10 +37,12 @@ int RunContivo(int argc, char** argv)
     static platform::SingleInstance instance(platform::SingleInstance::defaultName());
     const int code = instance.acquire();
     if (code != 0) {
-        ShowMessageBox(SingleInstanceMessage(code), QStringLiteral("Verifica singola istanza"), MB_OK | MB_ICONWARNING);
+        ShowMessageBox(
+            SingleInstanceMessage(code), QStringLiteral("Verifica singola istanza"), MB_OK | MB_ICONWARNING);
         return 0;
     }
-    try {
+    // Any other error ends the run after the standard error box.
+    guarded([] {
         QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
         InstallTerminationHandler();
         // Created in this order and destroyed in the reverse order when the loop ends.
@@ -60,9 +53,7 @@ int RunContivo(int argc, char** argv)
         mainWindow.setCategoryDialog(&categoryDialog);
         mainWindow.show();
         QApplication::exec();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    });
     return 0;
 }
 

@@ -4,10 +4,9 @@
 #include "app/CategoryListView.h"
 #include "app/FolderMonitor.h"
 #include "app/LedgerLink.h"
-#include "app/MovementImport.h"
 #include "app/NotesFile.h"
 #include "app/TFormNuovaCategoria.h"
-#include "app/WatchedFileName.h"
+#include "app/WatchedFolderImport.h"
 
 #include "base/AppInfo.h"
 #include "config/Startup.h"
@@ -15,14 +14,13 @@
 #include "platform/Folders.h"
 #include "storage/TDC.h"
 #include "support/Appearance.h"
+#include "support/Guard.h"
 #include "support/MessageBoxes.h"
 #include "support/Seams.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,8 +46,8 @@ constexpr int kBalloonTitleLength = 63;
 constexpr int kBalloonTextLength = 255;
 const QColor kThemeColor(0x1f, 0x6f, 0x78);
 
-const QString kGenerale = QStringLiteral("(Generale)");
-const QString kCategoria = QStringLiteral("(Categoria)");
+const QString kGeneralNotes = QStringLiteral("(Generale)");
+const QString kCategoryNotes = QStringLiteral("(Categoria)");
 
 // A message of the language in use, the Italian text when the language has none.
 QString msg(const char* key, const QString& italian)
@@ -137,11 +135,7 @@ TFormContivoMain::TFormContivoMain(TDC& dc, QWidget* parent)
 
     buildMenus();
 
-    try {
-        FormCreate();
-    } catch (const std::exception& error) {
-        showException(error);
-    }
+    guarded([&] { FormCreate(); });
 }
 
 TFormContivoMain::~TFormContivoMain()
@@ -153,10 +147,10 @@ TFormContivoMain::~TFormContivoMain()
 
 void TFormContivoMain::buildMenus()
 {
-    m_menuAnno = menuBar()->addMenu(QStringLiteral("&Anno"));
-    m_menuAnno->setObjectName(QStringLiteral("MnuAnno"));
+    m_mnuAnno = menuBar()->addMenu(QStringLiteral("&Anno"));
+    m_mnuAnno->setObjectName(QStringLiteral("MnuAnno"));
     for (int year = kFirstMenuYear; year <= kLastMenuYear; ++year) {
-        QAction* item = m_menuAnno->addAction(QString::number(year));
+        QAction* item = m_mnuAnno->addAction(QString::number(year));
         item->setObjectName(QStringLiteral("PopAnno_") + QString::number(year));
         connect(item, &QAction::triggered, this, [this, item] { guarded([&] { AnnoClick(item); }); });
     }
@@ -169,27 +163,23 @@ void TFormContivoMain::buildMenus()
             const auto found = m_commands.find(name);
             if (found == m_commands.end() || !found->second)
                 return;
-            try {
-                found->second();
-            } catch (const std::exception& error) {
-                showException(error);
-            }
+            guarded([&] { found->second(); });
         });
         return item;
     };
-    QMenu* tabelle = menuBar()->addMenu(QStringLiteral("Tabelle"));
-    tabelle->setObjectName(QStringLiteral("MnuTabelle"));
-    addCommand(tabelle, QStringLiteral("Tipologie movimenti"), QStringLiteral("PopTipologie"));
-    QMenu* strumenti = menuBar()->addMenu(QStringLiteral("Strumenti"));
-    strumenti->setObjectName(QStringLiteral("MnuStrumenti"));
-    addCommand(strumenti, QStringLiteral("Esporta Backup"), QStringLiteral("PopEsportaBackup"));
-    addCommand(strumenti, QStringLiteral("Importa Backup"), QStringLiteral("PopImportaBackup"));
-    addCommand(strumenti, QStringLiteral("Gestione Backup"), QStringLiteral("PopGestioneBackup"));
-    strumenti->addSeparator();
-    addCommand(strumenti, QStringLiteral("Impostazioni"), QStringLiteral("PopImpostazioni"));
-    QMenu* aiuto = menuBar()->addMenu(QStringLiteral("Ai&uto"));
-    aiuto->setObjectName(QStringLiteral("MnuAiuto"));
-    addCommand(aiuto, QStringLiteral("Au&tore"), QStringLiteral("PopupAutore"));
+    QMenu* tablesMenu = menuBar()->addMenu(QStringLiteral("Tabelle"));
+    tablesMenu->setObjectName(QStringLiteral("MnuTabelle"));
+    addCommand(tablesMenu, QStringLiteral("Tipologie movimenti"), QStringLiteral("PopTipologie"));
+    QMenu* toolsMenu = menuBar()->addMenu(QStringLiteral("Strumenti"));
+    toolsMenu->setObjectName(QStringLiteral("MnuStrumenti"));
+    addCommand(toolsMenu, QStringLiteral("Esporta Backup"), QStringLiteral("PopEsportaBackup"));
+    addCommand(toolsMenu, QStringLiteral("Importa Backup"), QStringLiteral("PopImportaBackup"));
+    addCommand(toolsMenu, QStringLiteral("Gestione Backup"), QStringLiteral("PopGestioneBackup"));
+    toolsMenu->addSeparator();
+    addCommand(toolsMenu, QStringLiteral("Impostazioni"), QStringLiteral("PopImpostazioni"));
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Ai&uto"));
+    helpMenu->setObjectName(QStringLiteral("MnuAiuto"));
+    addCommand(helpMenu, QStringLiteral("Au&tore"), QStringLiteral("PopupAutore"));
 }
 
 void TFormContivoMain::setCommand(const QString& actionName, std::function<void()> handler)
@@ -205,13 +195,13 @@ void TFormContivoMain::setCommand(const QString& actionName, std::function<void(
 
 void TFormContivoMain::buildToolBar()
 {
-    m_barra = new QToolBar(QStringLiteral("Pulsanti"), this);
-    m_barra->setObjectName(QStringLiteral("BarraPulsanti"));
+    m_barraPulsanti = new QToolBar(QStringLiteral("Pulsanti"), this);
+    m_barraPulsanti->setObjectName(QStringLiteral("BarraPulsanti"));
     // Docking at the left or right edge is refused: the captions are made for a horizontal bar.
-    m_barra->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    m_barra->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_barra->setIconSize(QSize(24, 24));
-    addToolBar(Qt::TopToolBarArea, m_barra);
+    m_barraPulsanti->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    m_barraPulsanti->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_barraPulsanti->setIconSize(QSize(24, 24));
+    addToolBar(Qt::TopToolBarArea, m_barraPulsanti);
 
     const auto button = [this](const QString& name, const QString& caption, const QString& hint) {
         auto* b = new QToolButton;
@@ -220,7 +210,7 @@ void TFormContivoMain::buildToolBar()
         b->setToolTip(hint);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
-        m_barra->addWidget(b);
+        m_barraPulsanti->addWidget(b);
         return b;
     };
     m_btnAggiungi = button(QStringLiteral("BtnAggiungi"), QStringLiteral("  Aggiungi Categoria"),
@@ -229,13 +219,7 @@ void TFormContivoMain::buildToolBar()
         QStringLiteral("Elimina la categoria attualmente selezionata."));
     m_btnModifica = button(QStringLiteral("BtnModifica"), QStringLiteral("  Visualizza Movimenti"),
         QStringLiteral("Visualizza la finestra di gestione entrate/uscite."));
-    connect(m_btnAggiungi, &QToolButton::clicked, this, [this] {
-        try {
-            BtnAggiungiClick();
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    });
+    connect(m_btnAggiungi, &QToolButton::clicked, this, [this] { guarded([&] { BtnAggiungiClick(); }); });
     connect(m_btnElimina, &QToolButton::clicked, this, [this] { guarded([this] { BtnEliminaClick(); }); });
     connect(m_btnModifica, &QToolButton::clicked, this,
         [this] { guarded([this] { ListaCategorieDblClick(); }); });
@@ -289,17 +273,17 @@ void TFormContivoMain::buildCentralArea()
     auto* catLayout = new QVBoxLayout(categories);
     catLayout->setContentsMargins(0, 0, 0, 0);
     catLayout->setSpacing(0);
-    m_btnVista = new QToolButton;
-    m_btnVista->setObjectName(QStringLiteral("BtnVistaCategorie"));
-    m_btnVista->setPopupMode(QToolButton::InstantPopup);
-    m_btnVista->setAutoRaise(true);
-    m_popupVista = new QMenu(m_btnVista);
-    m_popupVista->setObjectName(QStringLiteral("PopupVistaCategorie"));
-    auto* group = new QActionGroup(m_popupVista);
+    m_btnVistaCategorie = new QToolButton;
+    m_btnVistaCategorie->setObjectName(QStringLiteral("BtnVistaCategorie"));
+    m_btnVistaCategorie->setPopupMode(QToolButton::InstantPopup);
+    m_btnVistaCategorie->setAutoRaise(true);
+    m_popupVistaCategorie = new QMenu(m_btnVistaCategorie);
+    m_popupVistaCategorie->setObjectName(QStringLiteral("PopupVistaCategorie"));
+    auto* group = new QActionGroup(m_popupVistaCategorie);
     group->setExclusive(true);
     const auto styleItem
         = [this, group](const QString& caption, const QString& name, void (TFormContivoMain::*slot)()) {
-              QAction* item = m_popupVista->addAction(caption);
+              QAction* item = m_popupVistaCategorie->addAction(caption);
               item->setObjectName(name);
               item->setCheckable(true);
               group->addAction(item);
@@ -310,28 +294,23 @@ void TFormContivoMain::buildCentralArea()
         &TFormContivoMain::PopIconePiccoleClick);
     styleItem(QStringLiteral("Icone grandi"), QStringLiteral("PopIconeGrandi"),
         &TFormContivoMain::PopIconeGrandiClick);
-    QAction* lista
+    QAction* listStyleItem
         = styleItem(QStringLiteral("Lista"), QStringLiteral("PopLista"), &TFormContivoMain::PopListaClick);
     styleItem(QStringLiteral("Dettagli"), QStringLiteral("PopDettagli"), &TFormContivoMain::PopDettagliClick);
-    lista->setChecked(true);
-    m_btnVista->setMenu(m_popupVista);
-    m_btnVista->setText(QStringLiteral("Lista"));
+    listStyleItem->setChecked(true);
+    m_btnVistaCategorie->setMenu(m_popupVistaCategorie);
+    m_btnVistaCategorie->setText(QStringLiteral("Lista"));
     catLayout->addWidget(
-        panelHeader(QStringLiteral(" Categorie"), QStringLiteral("PnlCategorie"), m_btnVista));
+        panelHeader(QStringLiteral(" Categorie"), QStringLiteral("PnlCategorie"), m_btnVistaCategorie));
 
-    m_lista = new CategoryListView;
-    m_lista->setObjectName(QStringLiteral("ListaCategorie"));
+    m_listaCategorie = new CategoryListView;
+    m_listaCategorie->setObjectName(QStringLiteral("ListaCategorie"));
     const CategoryIconPair icon = defaultCategoryIcon();
-    m_lista->setDefaultImages(icon.small, icon.large);
-    catLayout->addWidget(m_lista, 1);
-    connect(m_lista, &CategoryListView::itemSelected, this, [this](int row) {
-        try {
-            ListaCategorieChange(row);
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    });
-    connect(m_lista, &CategoryListView::itemActivated, this,
+    m_listaCategorie->setDefaultImages(icon.small, icon.large);
+    catLayout->addWidget(m_listaCategorie, 1);
+    connect(m_listaCategorie, &CategoryListView::itemSelected, this,
+        [this](int row) { guarded([&] { ListaCategorieChange(row); }); });
+    connect(m_listaCategorie, &CategoryListView::itemActivated, this,
         [this] { guarded([this] { ListaCategorieDblClick(); }); });
 
     m_popupCategoria = new QMenu(this);
@@ -340,13 +319,7 @@ void TFormContivoMain::buildCentralArea()
         = [this](const QString& caption, const QString& name, void (TFormContivoMain::*slot)()) {
               QAction* item = m_popupCategoria->addAction(caption);
               item->setObjectName(name);
-              connect(item, &QAction::triggered, this, [this, slot] {
-                  try {
-                      (this->*slot)();
-                  } catch (const std::exception& e) {
-                      showException(e);
-                  }
-              });
+              connect(item, &QAction::triggered, this, [this, slot] { guarded([&] { (this->*slot)(); }); });
               return item;
           };
     popupItem(QStringLiteral("&Elimina"), QStringLiteral("PopElimina"), &TFormContivoMain::BtnEliminaClick);
@@ -360,7 +333,7 @@ void TFormContivoMain::buildCentralArea()
     popupItem(QStringLiteral("Ripristina icona"), QStringLiteral("PopRipristinaIcona"),
         &TFormContivoMain::PopRipristinaIconaClick);
     connect(m_popupCategoria, &QMenu::aboutToShow, this, &TFormContivoMain::PopupCategoriaPopup);
-    connect(m_lista, &CategoryListView::contextMenuRequested, this,
+    connect(m_listaCategorie, &CategoryListView::contextMenuRequested, this,
         [this](const QPoint& pos) { m_popupCategoria->popup(pos); });
 
     // Notes panel.
@@ -371,25 +344,20 @@ void TFormContivoMain::buildCentralArea()
     notesLayout->setSpacing(4);
     m_btnSceltaAppunti = new QToolButton;
     m_btnSceltaAppunti->setObjectName(QStringLiteral("BtnSceltaAppunti"));
-    m_btnSceltaAppunti->setText(kGenerale);
+    m_btnSceltaAppunti->setText(kGeneralNotes);
     m_btnSceltaAppunti->setAutoRaise(true);
-    connect(m_btnSceltaAppunti, &QToolButton::clicked, this, [this] {
-        try {
-            BtnSceltaAppuntiClick();
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    });
+    connect(m_btnSceltaAppunti, &QToolButton::clicked, this,
+        [this] { guarded([&] { BtnSceltaAppuntiClick(); }); });
     notesLayout->addWidget(
         panelHeader(QStringLiteral(" Appunti e note"), QStringLiteral("PnlAppunti"), m_btnSceltaAppunti));
-    m_appunti = new QListWidget;
-    m_appunti->setObjectName(QStringLiteral("ElencoAppunti"));
-    m_appunti->setAlternatingRowColors(true);
-    m_appunti->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_appunti->setWordWrap(true);
-    m_appunti->installEventFilter(this);
-    connect(m_appunti, &QListWidget::itemSelectionChanged, this, &TFormContivoMain::ElencoAppuntiClick);
-    notesLayout->addWidget(m_appunti, 1);
+    m_elencoAppunti = new QListWidget;
+    m_elencoAppunti->setObjectName(QStringLiteral("ElencoAppunti"));
+    m_elencoAppunti->setAlternatingRowColors(true);
+    m_elencoAppunti->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_elencoAppunti->setWordWrap(true);
+    m_elencoAppunti->installEventFilter(this);
+    connect(m_elencoAppunti, &QListWidget::itemSelectionChanged, this, &TFormContivoMain::ElencoAppuntiClick);
+    notesLayout->addWidget(m_elencoAppunti, 1);
 
     auto* fields = new QWidget;
     fields->setObjectName(QStringLiteral("PnlCampiAppunti"));
@@ -411,21 +379,11 @@ void TFormContivoMain::buildCentralArea()
     fieldsLayout->addWidget(m_editAppunto, 1);
     fieldsLayout->addWidget(m_btnAggiungiAppunto);
     fieldsLayout->addWidget(m_btnEliminaAppunto);
-    connect(m_btnAggiungiAppunto, &QToolButton::clicked, this, [this] {
-        try {
-            BtnAggiungiAppuntoClick();
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    });
+    connect(m_btnAggiungiAppunto, &QToolButton::clicked, this,
+        [this] { guarded([&] { BtnAggiungiAppuntoClick(); }); });
     connect(m_editAppunto, &QLineEdit::returnPressed, m_btnAggiungiAppunto, &QToolButton::click);
-    connect(m_btnEliminaAppunto, &QToolButton::clicked, this, [this] {
-        try {
-            BtnEliminaAppuntoClick();
-        } catch (const std::exception& e) {
-            showException(e);
-        }
-    });
+    connect(m_btnEliminaAppunto, &QToolButton::clicked, this,
+        [this] { guarded([&] { BtnEliminaAppuntoClick(); }); });
     notesLayout->addWidget(fields);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
@@ -445,15 +403,15 @@ void TFormContivoMain::buildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("BarraStato"));
-    m_statoAnno = new QLabel;
-    m_statoAnno->setObjectName(QStringLiteral("BarraStatoPannello0"));
-    m_statoAnno->setFixedWidth(80);
-    m_statoMessaggio = new QLabel;
-    m_statoMessaggio->setObjectName(QStringLiteral("BarraStatoPannello1"));
-    m_statoMessaggio->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_statoMessaggio->setTextFormat(Qt::PlainText);
-    bar->addWidget(m_statoAnno);
-    bar->addWidget(m_statoMessaggio, 1);
+    m_statusYear = new QLabel;
+    m_statusYear->setObjectName(QStringLiteral("BarraStatoPannello0"));
+    m_statusYear->setFixedWidth(80);
+    m_statusMessage = new QLabel;
+    m_statusMessage->setObjectName(QStringLiteral("BarraStatoPannello1"));
+    m_statusMessage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_statusMessage->setTextFormat(Qt::PlainText);
+    bar->addWidget(m_statusYear);
+    bar->addWidget(m_statusMessage, 1);
 }
 
 void TFormContivoMain::buildTrayIcon()
@@ -528,33 +486,33 @@ void TFormContivoMain::applyPictures()
 
 void TFormContivoMain::FormCreate()
 {
-    RecordTable& mesi = m_dc.TabellaMesi;
-    mesi.EmptyTable();
+    RecordTable& months = m_dc.TabellaMesi;
+    months.EmptyTable();
     for (int month = 1; month <= 12; ++month) {
-        mesi.Append();
-        mesi.FieldByName(QStringLiteral("Mese")).SetAsInteger(month);
-        mesi.Post();
+        months.Append();
+        months.FieldByName(QStringLiteral("Mese")).SetAsInteger(month);
+        months.Post();
     }
     ImpostaAnno(Today().year());
-    m_lingua = QStringLiteral("Italiano");
-    TranslateForm(this, m_lingua);
+    m_language = QStringLiteral("Italiano");
+    TranslateForm(this, m_language);
     applyPictures();
 }
 
 // ---- years -----------------------------------------------------------------------------------
 
-QString TFormContivoMain::cartellaAnno() const
+QString TFormContivoMain::yearFolder() const
 {
-    return SottocartellaUtente(QStringLiteral("Tabelle/") + QString::number(m_anno));
+    return SottocartellaUtente(QStringLiteral("Tabelle/") + QString::number(m_year));
 }
 
 void TFormContivoMain::ImpostaAnno(int year)
 {
-    m_anno = year;
-    m_statoAnno->setText(QStringLiteral("Anno: ") + QString::number(year));
+    m_year = year;
+    m_statusYear->setText(QStringLiteral("Anno: ") + QString::number(year));
     m_labelAnno->setText(QStringLiteral("Anno ") + QString::number(year));
-    m_btnSceltaAppunti->setText(kGenerale);
-    m_noteCategoria = false;
+    m_btnSceltaAppunti->setText(kGeneralNotes);
+    m_categoryNotes = false;
     CaricaAppunti();
     ElencaCategorie(year);
 }
@@ -566,34 +524,34 @@ void TFormContivoMain::AnnoClick(QAction* item)
 
 void TFormContivoMain::BtnAnnoPrecedenteClick()
 {
-    ImpostaAnno(m_anno - 1);
+    ImpostaAnno(m_year - 1);
 }
 
 void TFormContivoMain::BtnAnnoSuccessivoClick()
 {
-    ImpostaAnno(m_anno + 1);
+    ImpostaAnno(m_year + 1);
 }
 
 // ---- categories ------------------------------------------------------------------------------
 
 void TFormContivoMain::ElencaCategorie(int year)
 {
-    m_lista->clear();
+    m_listaCategorie->clear();
     const CategoryCatalogue list(SottocartellaUtente(QStringLiteral("Tabelle/") + QString::number(year)));
     for (const CategoryEntry& entry : list.list()) {
         int image = 0;
         if (!entry.iconPath.isEmpty()) {
             const CategoryIconPair icon = readCategoryIcon(entry.iconPath);
             if (!icon.isNull())
-                image = m_lista->addImages(icon.small, icon.large);
+                image = m_listaCategorie->addImages(icon.small, icon.large);
         }
-        m_lista->addItem(entry.caption, image);
+        m_listaCategorie->addItem(entry.caption, image);
     }
 }
 
 bool TFormContivoMain::requireSelection()
 {
-    if (m_lista->selectedRow() >= 0)
+    if (m_listaCategorie->selectedRow() >= 0)
         return true;
     ShowWarning(msg("MsgWarn.SelezionaCategoria", QStringLiteral("E' necessario selezionare una categoria")));
     return false;
@@ -611,12 +569,12 @@ void TFormContivoMain::BtnAggiungiClick()
     if (!askCategoryName())
         return;
     try {
-        createCategory(m_dialog->nomeCategoria());
+        createCategory(m_dialog->categoryName());
     } catch (...) {
-        ElencaCategorie(m_anno);
+        ElencaCategorie(m_year);
         throw;
     }
-    ElencaCategorie(m_anno);
+    ElencaCategorie(m_year);
 }
 
 void TFormContivoMain::createCategory(const QString& name)
@@ -644,13 +602,13 @@ void TFormContivoMain::PopupRinominaCategoriaClick()
 {
     if (!requireSelection())
         return;
-    const QString oldName = m_lista->selectedCaption();
+    const QString oldName = m_listaCategorie->selectedCaption();
     if (!askCategoryName())
         return;
-    if (!catalogue().rename(oldName, m_dialog->nomeCategoria()))
+    if (!catalogue().rename(oldName, m_dialog->categoryName()))
         ShowError(msg(
             "MsgErr.RinominaCategoria", QStringLiteral("Impossibile rinominare la categoria selezionata")));
-    ElencaCategorie(m_anno);
+    ElencaCategorie(m_year);
 }
 
 void TFormContivoMain::BtnEliminaClick()
@@ -662,10 +620,10 @@ void TFormContivoMain::BtnEliminaClick()
             MB_ICONQUESTION | MB_YESNO)
         != IDYES)
         return;
-    if (!catalogue().remove(m_lista->selectedCaption()))
+    if (!catalogue().remove(m_listaCategorie->selectedCaption()))
         ShowError(msg("MsgErr.EliminaCategoria",
             QStringLiteral("Impossibile eliminare completamente la categoria selezionata")));
-    ElencaCategorie(m_anno);
+    ElencaCategorie(m_year);
 }
 
 void TFormContivoMain::PopIconaCategoriaClick()
@@ -679,11 +637,11 @@ void TFormContivoMain::PopIconaCategoriaClick()
     const QString chosen = DialogProvider::instance().openFileName(this, request);
     if (chosen.isEmpty())
         return;
-    if (!catalogue().setIcon(m_lista->selectedCaption(), chosen))
+    if (!catalogue().setIcon(m_listaCategorie->selectedCaption(), chosen))
         ShowError(msg("MsgErr.CopiaIcona",
             QStringLiteral(
                 "Non è stato possibile copiare il file indicato. Potrebbe essere in uso o protetto.")));
-    ElencaCategorie(m_anno);
+    ElencaCategorie(m_year);
 }
 
 void TFormContivoMain::PopRipristinaIconaClick()
@@ -695,15 +653,15 @@ void TFormContivoMain::PopRipristinaIconaClick()
             MB_ICONQUESTION | MB_YESNO)
         != IDYES)
         return;
-    if (!catalogue().restoreIcon(m_lista->selectedCaption()))
+    if (!catalogue().restoreIcon(m_listaCategorie->selectedCaption()))
         ShowError(msg("MsgErr.RipristinaIcona",
             QStringLiteral("Non è stato possibile ripriostinare l'icona predefinita")));
-    ElencaCategorie(m_anno);
+    ElencaCategorie(m_year);
 }
 
 void TFormContivoMain::PopupCategoriaPopup()
 {
-    const bool selected = m_lista->selectedRow() >= 0;
+    const bool selected = m_listaCategorie->selectedRow() >= 0;
     for (const char* name : { "PopElimina", "PopRinomina", "PopVisualizza" }) {
         if (QAction* item = m_popupCategoria->findChild<QAction*>(QLatin1String(name)))
             item->setEnabled(selected);
@@ -712,14 +670,14 @@ void TFormContivoMain::PopupCategoriaPopup()
 
 void TFormContivoMain::ListaCategorieChange(int row)
 {
-    m_categoriaCorrente = m_lista->caption(row);
+    m_currentCategory = m_listaCategorie->caption(row);
     CaricaAppunti();
     UpdateEditAppunto();
 }
 
 void TFormContivoMain::ListaCategorieDblClick()
 {
-    const int row = m_lista->selectedRow();
+    const int row = m_listaCategorie->selectedRow();
     if (row < 0) {
         ShowMessageBox(msg("MsgErr.NessunaCategoria",
                            QStringLiteral("Nessuna categoria selezionata. Selezionare una categoria.")),
@@ -727,17 +685,13 @@ void TFormContivoMain::ListaCategorieDblClick()
         return;
     }
     std::unique_ptr<QDialog> ledger;
-    try {
-        ledger = createLedgerWindow(this, m_dc, m_anno, m_lista->caption(row));
-    } catch (const std::exception& error) {
-        showException(error);
+    if (!guarded([&] { ledger = createLedgerWindow(this, m_dc, m_year, m_listaCategorie->caption(row)); }))
         return;
-    }
     if (!ledger)
         return;
     m_ledger = ledger.get();
-    m_ledgerAnno = m_anno;
-    m_ledgerCategoria = m_lista->caption(row);
+    m_ledgerYear = m_year;
+    m_ledgerCategory = m_listaCategorie->caption(row);
     RunModal(*ledger);
     m_ledger = nullptr;
 }
@@ -746,72 +700,72 @@ void TFormContivoMain::ListaCategorieDblClick()
 
 void TFormContivoMain::setListStyle(int style, QAction* item)
 {
-    m_lista->setStyle(static_cast<CategoryListView::Style>(style));
+    m_listaCategorie->setStyle(static_cast<CategoryListView::Style>(style));
     if (item) {
         item->setChecked(true);
-        m_btnVista->setText(withoutAccelerator(item->text()));
+        m_btnVistaCategorie->setText(withoutAccelerator(item->text()));
     }
 }
 
 void TFormContivoMain::PopIconePiccoleClick()
 {
     setListStyle(static_cast<int>(CategoryListView::Style::SmallIcons),
-        m_popupVista->findChild<QAction*>(QStringLiteral("PopIconePiccole")));
+        m_popupVistaCategorie->findChild<QAction*>(QStringLiteral("PopIconePiccole")));
 }
 
 void TFormContivoMain::PopIconeGrandiClick()
 {
     setListStyle(static_cast<int>(CategoryListView::Style::LargeIcons),
-        m_popupVista->findChild<QAction*>(QStringLiteral("PopIconeGrandi")));
+        m_popupVistaCategorie->findChild<QAction*>(QStringLiteral("PopIconeGrandi")));
 }
 
 void TFormContivoMain::PopListaClick()
 {
     setListStyle(static_cast<int>(CategoryListView::Style::List),
-        m_popupVista->findChild<QAction*>(QStringLiteral("PopLista")));
+        m_popupVistaCategorie->findChild<QAction*>(QStringLiteral("PopLista")));
 }
 
 void TFormContivoMain::PopDettagliClick()
 {
     setListStyle(static_cast<int>(CategoryListView::Style::Details),
-        m_popupVista->findChild<QAction*>(QStringLiteral("PopDettagli")));
+        m_popupVistaCategorie->findChild<QAction*>(QStringLiteral("PopDettagli")));
 }
 
 // ---- notes -----------------------------------------------------------------------------------
 
-QString TFormContivoMain::fileAppunti() const
+QString TFormContivoMain::notesFile() const
 {
-    return notes::path(cartellaAnno(), m_noteCategoria, m_categoriaCorrente);
+    return notes::path(yearFolder(), m_categoryNotes, m_currentCategory);
 }
 
 void TFormContivoMain::CaricaAppunti()
 {
-    const QStringList lines = notes::load(fileAppunti());
-    m_appunti->clear();
-    m_appunti->addItems(lines);
+    const QStringList lines = notes::load(notesFile());
+    m_elencoAppunti->clear();
+    m_elencoAppunti->addItems(lines);
 }
 
 void TFormContivoMain::SalvaAppunti()
 {
     QStringList lines;
-    for (int i = 0; i < m_appunti->count(); ++i)
-        lines.append(m_appunti->item(i)->text());
-    notes::save(fileAppunti(), lines);
+    for (int i = 0; i < m_elencoAppunti->count(); ++i)
+        lines.append(m_elencoAppunti->item(i)->text());
+    notes::save(notesFile(), lines);
 }
 
 void TFormContivoMain::EliminaAppunto()
 {
-    const QList<QListWidgetItem*> selected = m_appunti->selectedItems();
+    const QList<QListWidgetItem*> selected = m_elencoAppunti->selectedItems();
     if (!selected.isEmpty()) {
-        delete m_appunti->takeItem(m_appunti->row(selected.first()));
-        m_appunti->clearSelection();
+        delete m_elencoAppunti->takeItem(m_elencoAppunti->row(selected.first()));
+        m_elencoAppunti->clearSelection();
     }
     SalvaAppunti();
 }
 
 void TFormContivoMain::UpdateEditAppunto()
 {
-    const QList<QListWidgetItem*> selected = m_appunti->selectedItems();
+    const QList<QListWidgetItem*> selected = m_elencoAppunti->selectedItems();
     m_editAppunto->setText(selected.isEmpty() ? QString() : selected.first()->text());
 }
 
@@ -820,7 +774,7 @@ void TFormContivoMain::BtnAggiungiAppuntoClick()
     const QString text = m_editAppunto->text();
     if (text.isEmpty())
         return;
-    m_appunti->addItem(text);
+    m_elencoAppunti->addItem(text);
     SalvaAppunti();
     m_editAppunto->clear();
 }
@@ -832,7 +786,7 @@ void TFormContivoMain::BtnEliminaAppuntoClick()
 
 void TFormContivoMain::ElencoAppuntiClick()
 {
-    m_btnEliminaAppunto->setEnabled(!m_appunti->selectedItems().isEmpty());
+    m_btnEliminaAppunto->setEnabled(!m_elencoAppunti->selectedItems().isEmpty());
     UpdateEditAppunto();
 }
 
@@ -845,8 +799,8 @@ void TFormContivoMain::ElencoAppuntiKeyUp(int key)
 
 void TFormContivoMain::BtnSceltaAppuntiClick()
 {
-    m_noteCategoria = !m_noteCategoria;
-    m_btnSceltaAppunti->setText(m_noteCategoria ? kCategoria : kGenerale);
+    m_categoryNotes = !m_categoryNotes;
+    m_btnSceltaAppunti->setText(m_categoryNotes ? kCategoryNotes : kGeneralNotes);
     CaricaAppunti();
 }
 
@@ -862,30 +816,10 @@ void TFormContivoMain::FolderMonitorChange()
         return;
     }
     m_importing = true;
-    const QStringList entries = ElencaFile(
-        SottocartellaUtente(QStringLiteral("Exchange")) + QStringLiteral("Movimenti_*"), false, true);
-    for (const QString& path : entries) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        try {
-            const WatchedFileName name = WatchedFileName::parse(path);
-            const int year = name.year();
-            if (ChiediConferma(name.category, year)) {
-                ImportaDaCartella(path, name.category, name.yearText, name.side);
-            } else {
-                QFile::remove(path);
-                showBalloon(msg("MsgInfo.Importazione.Titolo", QStringLiteral("Importazione movimenti")),
-                    FormatMessageArgs(
-                        msg("MsgInfo.ImportazioneRifiutata",
-                            QStringLiteral("L'importazione dal file '{0}' è stata rifiutata dall'utente. "
-                                           "Il file è stato rimosso.")),
-                        { path }),
-                    false);
-            }
-        } catch (const std::exception& error) {
-            showException(error);
-        }
-    }
+    WatchedFolderImport import(m_dc);
+    const auto confirm = [this](const QString& category, int year) { return ChiediConferma(category, year); };
+    for (const QString& path : WatchedFolderImport::droppedFiles())
+        guarded([&] { showImportOutcome(import.importFile(path, confirm)); });
     m_importing = false;
     if (m_importAgain) {
         m_importAgain = false;
@@ -895,7 +829,7 @@ void TFormContivoMain::FolderMonitorChange()
 
 bool TFormContivoMain::ChiediConferma(const QString& category, int year)
 {
-    if (year != m_anno || category.toUpper() != m_categoriaCorrente.toUpper())
+    if (year != m_year || category.toUpper() != m_currentCategory.toUpper())
         return true;
     return ShowMessageBox(
                msg("MsgConf.ImportazioneCorrente",
@@ -906,52 +840,26 @@ bool TFormContivoMain::ChiediConferma(const QString& category, int year)
         == IDYES;
 }
 
-int TFormContivoMain::ImportaDaCartella(
-    const QString& path, const QString& category, const QString& yearText, const QString& side)
+void TFormContivoMain::showImportOutcome(const WatchedFileOutcome& outcome)
 {
-    const QString suffix = sideSuffix(side);
-    const int n = suffix.isEmpty() ? 0 : ImportaMovimenti(path, category, yearText, suffix);
-    QFile::remove(path);
-    if (n <= 0) {
-        showBalloon(msg("MsgErr.Importazione.Titolo", QStringLiteral("Importazione movimenti fallita")),
-            FormatMessageArgs(
-                msg("MsgErr.Importazione",
-                    QStringLiteral("Il tentativo di importazione dei movimenti nel file '{0}' è fallito. "
-                                   "Il formato potrebbe essere errato. Il file è stato rimosso.")),
-                { path }),
-            true);
-    } else {
-        showBalloon(msg("MsgInfo.Importazione.Titolo", QStringLiteral("Importazione movimenti")),
-            FormatMessageArgs(msg("MsgInfo.Importazione",
-                                  QStringLiteral("Sono state importate {0} nuove {1} per la categoria {2}. "
-                                                 "Il file è stato rimosso.")),
-                { QString::number(n), side.toLower(), category }),
-            false);
-    }
-    if (m_ledger && m_ledgerAnno == yearText.toInt() && m_ledgerCategoria.toUpper() == category.toUpper())
-        reloadLedgerWindow(*m_ledger);
-    return n;
-}
-
-int TFormContivoMain::ImportaMovimenti(
-    const QString& path, const QString& category, const QString& yearText, const QString& suffix)
-{
-    MovementImport import(m_dc);
-    const int n = import.run(path, category, yearText, suffix);
+    if (outcome.kind == WatchedFileOutcome::Kind::Gone)
+        return;
     // Files written with no row of the year kept (a new category gets its two empty files) are
     // listed all the same; when the engine added nothing no file changed and the list stays.
-    if (!import.wroteFiles())
-        return n;
-    if (yearText.toInt() == m_anno) {
-        ElencaCategorie(m_anno);
-        for (int row = 0; row < m_lista->count(); ++row) {
-            if (m_lista->caption(row).startsWith(category, Qt::CaseInsensitive)) {
-                m_lista->selectRow(row);
+    if (outcome.wroteFiles && outcome.year() == m_year) {
+        ElencaCategorie(m_year);
+        for (int row = 0; row < m_listaCategorie->count(); ++row) {
+            if (m_listaCategorie->caption(row).startsWith(outcome.category, Qt::CaseInsensitive)) {
+                m_listaCategorie->selectRow(row);
                 break;
             }
         }
     }
-    return n;
+    const WatchedFileBalloon balloon = WatchedFolderImport::balloon(outcome);
+    showBalloon(balloon.title, balloon.text, balloon.error);
+    if (outcome.kind != WatchedFileOutcome::Kind::Refused && m_ledger && m_ledgerYear == outcome.year()
+        && m_ledgerCategory.toUpper() == outcome.category.toUpper())
+        reloadLedgerWindow(*m_ledger);
 }
 
 // ---- messages and events ---------------------------------------------------------------------
@@ -964,22 +872,8 @@ void TFormContivoMain::showBalloon(const QString& title, const QString& text, bo
 
 void TFormContivoMain::showStatusMessage(const QString& title, const QString& text)
 {
-    m_statoMessaggio->setText(text);
-    m_statoMessaggio->setToolTip(title);
-}
-
-void TFormContivoMain::guarded(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const std::exception& error) {
-        showException(error);
-    }
-}
-
-void TFormContivoMain::showException(const std::exception& error)
-{
-    ShowMessageBox(QString::fromUtf8(error.what()), QString::fromLatin1(kAppTitle), MB_OK | MB_ICONERROR);
+    m_statusMessage->setText(text);
+    m_statusMessage->setToolTip(title);
 }
 
 void TFormContivoMain::closeEvent(QCloseEvent* event)
@@ -1004,22 +898,14 @@ void TFormContivoMain::showEvent(QShowEvent* event)
     // FormShow: the backup reminder, when the backup part registered it.
     const auto found = m_commands.find(QStringLiteral("FormShow"));
     if (found != m_commands.end() && found->second) {
-        try {
-            found->second();
-        } catch (const std::exception& error) {
-            showException(error);
-        }
+        guarded([&] { found->second(); });
     }
 }
 
 bool TFormContivoMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_appunti && event->type() == QEvent::KeyRelease) {
-        try {
-            ElencoAppuntiKeyUp(static_cast<QKeyEvent*>(event)->key());
-        } catch (const std::exception& error) {
-            showException(error);
-        }
+    if (watched == m_elencoAppunti && event->type() == QEvent::KeyRelease) {
+        guarded([&] { ElencoAppuntiKeyUp(static_cast<QKeyEvent*>(event)->key()); });
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -25,6 +25,7 @@ class CategoryListView;
 class FolderMonitor;
 class TDC;
 class TFormNuovaCategoria;
+struct WatchedFileOutcome;
 
 /// The program's main window: the categories of the year in view, the year commands, the notes
 /// of the year or of the current category, the watched-folder import and the entry to every other
@@ -47,15 +48,29 @@ public:
     /// "FormShow" registers what runs at the window's first showing (the backup reminder).
     void setCommand(const QString& actionName, std::function<void()> handler);
 
-    int anno() const { return m_anno; }
-    QString categoriaCorrente() const { return m_categoriaCorrente; }
-    QString linguaInUso() const { return m_lingua; }
+    int year() const { return m_year; }
+    QString currentCategory() const { return m_currentCategory; }
+    QString language() const { return m_language; }
     /// The year folder of the year in view (created when missing).
-    QString cartellaAnno() const;
+    QString yearFolder() const;
     /// The notes file the notes list shows.
-    QString fileAppunti() const;
+    QString notesFile() const;
 
-    // Commands and events, public so that the program and the tests can drive them.
+    /// The ledger window shown at the moment (nullptr when none).
+    QDialog* openLedger() const { return m_ledger; }
+
+    CategoryListView* ListaCategorie() const { return m_listaCategorie; }
+    QListWidget* ElencoAppunti() const { return m_elencoAppunti; }
+    QLineEdit* EditAppunto() const { return m_editAppunto; }
+    FolderMonitor* monitor() const { return m_monitor; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Events and the operations they run; the widgets and the folder monitor reach them.
     void FormCreate();
     void ImpostaAnno(int year);
     void AnnoClick(QAction* item);
@@ -88,26 +103,9 @@ public:
     void BtnSceltaAppuntiClick();
 
     void FolderMonitorChange();
+    /// The question before an import into the category and year on screen; true to go on.
     bool ChiediConferma(const QString& category, int year);
-    int ImportaDaCartella(
-        const QString& path, const QString& category, const QString& yearText, const QString& side);
-    int ImportaMovimenti(
-        const QString& path, const QString& category, const QString& yearText, const QString& suffix);
 
-    /// The ledger window shown at the moment (nullptr when none).
-    QDialog* ledgerAperto() const { return m_ledger; }
-
-    CategoryListView* ListaCategorie() const { return m_lista; }
-    QListWidget* ElencoAppunti() const { return m_appunti; }
-    QLineEdit* EditAppunto() const { return m_editAppunto; }
-    FolderMonitor* monitor() const { return m_monitor; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildMenus();
     void buildToolBar();
     void buildCentralArea();
@@ -119,21 +117,19 @@ private:
     bool requireSelection();
     bool askCategoryName();
     void createCategory(const QString& name);
+    /// Shows what became of a dropped file: the rebuilt list, the balloon, the reloaded ledger.
+    void showImportOutcome(const WatchedFileOutcome& outcome);
     void showBalloon(const QString& title, const QString& text, bool error);
     void showStatusMessage(const QString& title, const QString& text);
-    void showException(const std::exception& error);
-    /// Runs an event's command; what it raises is shown by the exception display (nothing may
-    /// leave an event handler).
-    void guarded(const std::function<void()>& command);
-    CategoryCatalogue catalogue() const { return CategoryCatalogue(cartellaAnno()); }
+    CategoryCatalogue catalogue() const { return CategoryCatalogue(yearFolder()); }
 
     TDC& m_dc;
     std::map<QString, std::function<void()>> m_commands;
     TFormNuovaCategoria* m_dialog = nullptr;
-    int m_anno = 0;
-    QString m_categoriaCorrente;
-    QString m_lingua;
-    bool m_noteCategoria = false;
+    int m_year = 0;
+    QString m_currentCategory;
+    QString m_language;
+    bool m_categoryNotes = false;
     bool m_shownOnce = false;
     bool m_importing = false;
     bool m_importAgain = false;
@@ -141,28 +137,28 @@ private:
     FolderMonitor* m_monitor = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QPointer<QDialog> m_ledger;
-    int m_ledgerAnno = 0;
-    QString m_ledgerCategoria;
+    int m_ledgerYear = 0;
+    QString m_ledgerCategory;
 
-    QMenu* m_menuAnno = nullptr;
+    QMenu* m_mnuAnno = nullptr;
     QMenu* m_popupCategoria = nullptr;
-    QMenu* m_popupVista = nullptr;
-    QToolBar* m_barra = nullptr;
+    QMenu* m_popupVistaCategorie = nullptr;
+    QToolBar* m_barraPulsanti = nullptr;
     QToolButton* m_btnAggiungi = nullptr;
     QToolButton* m_btnElimina = nullptr;
     QToolButton* m_btnModifica = nullptr;
     QToolButton* m_btnAnnoPrecedente = nullptr;
     QToolButton* m_btnAnnoSuccessivo = nullptr;
     QLabel* m_labelAnno = nullptr;
-    QToolButton* m_btnVista = nullptr;
-    CategoryListView* m_lista = nullptr;
+    QToolButton* m_btnVistaCategorie = nullptr;
+    CategoryListView* m_listaCategorie = nullptr;
     QToolButton* m_btnSceltaAppunti = nullptr;
-    QListWidget* m_appunti = nullptr;
+    QListWidget* m_elencoAppunti = nullptr;
     QLineEdit* m_editAppunto = nullptr;
     QToolButton* m_btnAggiungiAppunto = nullptr;
     QToolButton* m_btnEliminaAppunto = nullptr;
-    QLabel* m_statoAnno = nullptr;
-    QLabel* m_statoMessaggio = nullptr;
+    QLabel* m_statusYear = nullptr;
+    QLabel* m_statusMessage = nullptr;
 };
 
 }

@@ -18,9 +18,9 @@ namespace contivo {
 
 TFormNuovaCategoria::TFormNuovaCategoria(QWidget* parent)
     : QDialog(parent)
-    , m_nome(new QLineEdit)
-    , m_conferma(new QPushButton(QStringLiteral("Conferma")))
-    , m_annulla(new QPushButton(QStringLiteral("Annulla")))
+    , m_nomeCategoria(new QLineEdit)
+    , m_btnConferma(new QPushButton(QStringLiteral("Conferma")))
+    , m_btnAnnulla(new QPushButton(QStringLiteral("Annulla")))
 {
     setObjectName(QStringLiteral("FormNuovaCategoria"));
     setWindowTitle(QStringLiteral("Nuova Categoria"));
@@ -30,12 +30,12 @@ TFormNuovaCategoria::TFormNuovaCategoria(QWidget* parent)
     group->setObjectName(QStringLiteral("GroupNuovaCategoria"));
     auto* label = new QLabel(QStringLiteral("Nome Categoria"));
     label->setObjectName(QStringLiteral("LblNomeCategoria"));
-    label->setBuddy(m_nome);
-    m_nome->setObjectName(QStringLiteral("NomeCategoria"));
-    m_nome->setMinimumWidth(280);
+    label->setBuddy(m_nomeCategoria);
+    m_nomeCategoria->setObjectName(QStringLiteral("NomeCategoria"));
+    m_nomeCategoria->setMinimumWidth(280);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(label);
-    groupLayout->addWidget(m_nome);
+    groupLayout->addWidget(m_nomeCategoria);
 
     auto* hint = new QLabel(QStringLiteral(
         "Inserire il nome della categoria e premere <b>Conferma</b> per rendere effettiva la modifica. "
@@ -51,18 +51,18 @@ TFormNuovaCategoria::TFormNuovaCategoria(QWidget* parent)
     hintPalette.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x40));
     hint->setPalette(hintPalette);
 
-    m_conferma->setObjectName(QStringLiteral("BtnConferma"));
-    m_annulla->setObjectName(QStringLiteral("BtnAnnulla"));
-    m_conferma->setDefault(true);
-    m_conferma->setAutoDefault(true);
-    m_annulla->setAutoDefault(false);
-    connect(m_conferma, &QPushButton::clicked, this, &TFormNuovaCategoria::BtnConfermaClick);
-    connect(m_annulla, &QPushButton::clicked, this, &TFormNuovaCategoria::BtnAnnullaClick);
+    m_btnConferma->setObjectName(QStringLiteral("BtnConferma"));
+    m_btnAnnulla->setObjectName(QStringLiteral("BtnAnnulla"));
+    m_btnConferma->setDefault(true);
+    m_btnConferma->setAutoDefault(true);
+    m_btnAnnulla->setAutoDefault(false);
+    connect(m_btnConferma, &QPushButton::clicked, this, &TFormNuovaCategoria::BtnConfermaClick);
+    connect(m_btnAnnulla, &QPushButton::clicked, this, &TFormNuovaCategoria::BtnAnnullaClick);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(m_annulla);
-    buttons->addWidget(m_conferma);
+    buttons->addWidget(m_btnAnnulla);
+    buttons->addWidget(m_btnConferma);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
@@ -71,8 +71,8 @@ TFormNuovaCategoria::TFormNuovaCategoria(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     try {
-        SkinButton(m_conferma, QStringLiteral("BtnConferma"));
-        SkinButton(m_annulla, QStringLiteral("BtnAnnulla"));
+        SkinButton(m_btnConferma, QStringLiteral("BtnConferma"));
+        SkinButton(m_btnAnnulla, QStringLiteral("BtnAnnulla"));
     } catch (const std::exception&) {
         // A damaged picture leaves the caption alone on its button.
     }
@@ -85,9 +85,9 @@ TFormNuovaCategoria::TFormNuovaCategoria(QWidget* parent)
         BindFormPlacement(GetSettings(), *this);
 }
 
-QString TFormNuovaCategoria::nomeCategoria() const
+QString TFormNuovaCategoria::categoryName() const
 {
-    return m_nome->text();
+    return m_nomeCategoria->text();
 }
 
 void TFormNuovaCategoria::BtnConfermaClick()
@@ -109,8 +109,8 @@ void TFormNuovaCategoria::showEvent(QShowEvent* event)
 
 void TFormNuovaCategoria::FormShow()
 {
-    m_nome->clear();
-    m_nome->setFocus();
+    m_nomeCategoria->clear();
+    m_nomeCategoria->setFocus();
 }
 
 }

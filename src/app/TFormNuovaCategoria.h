@@ -15,23 +15,22 @@ public:
     explicit TFormNuovaCategoria(QWidget* parent = nullptr);
 
     /// The name typed by the user.
-    QString nomeCategoria() const;
-    QLineEdit* NomeCategoria() const { return m_nome; }
-    QPushButton* BtnConferma() const { return m_conferma; }
-    QPushButton* BtnAnnulla() const { return m_annulla; }
-
-    void BtnConfermaClick();
-    void BtnAnnullaClick();
+    QString categoryName() const;
+    QLineEdit* NomeCategoria() const { return m_nomeCategoria; }
+    QPushButton* BtnConferma() const { return m_btnConferma; }
+    QPushButton* BtnAnnulla() const { return m_btnAnnulla; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void BtnConfermaClick();
+    void BtnAnnullaClick();
     void FormShow();
 
-    QLineEdit* m_nome;
-    QPushButton* m_conferma;
-    QPushButton* m_annulla;
+    QLineEdit* m_nomeCategoria;
+    QPushButton* m_btnConferma;
+    QPushButton* m_btnAnnulla;
 };
 
 }

@@ -25,7 +25,7 @@ Args::Args(const QStringList& args, const QStringList& valueOptions, const QStri
         if (a.startsWith(QLatin1String("--"))) {
             const QString name = a.mid(2);
             if (valueOptions.contains(name) && i + 1 < args.size())
-                m_values.append({name, args[++i]});
+                m_values.append({ name, args[++i] });
             else if (flags.contains(name))
                 m_flags << name;
             else

@@ -6,7 +6,7 @@ namespace contivo::cli {
 
 int cmdDecipher(const QStringList& args)
 {
-    const Args parsed(args, {QStringLiteral("key-file")});
+    const Args parsed(args, { QStringLiteral("key-file") });
     const std::optional<QString> keyFile = parsed.value(QStringLiteral("key-file"));
     if (!parsed.ok() || !keyFile || parsed.positional().size() != 1)
         return 2;

@@ -10,7 +10,7 @@ int cmdExportXls(const Args& args);
 
 int cmdExport(const QStringList& raw)
 {
-    const Args args(raw, {"format", "interface"});
+    const Args args(raw, { "format", "interface" });
     if (!args.ok() || args.positional().size() != 2)
         return 2;
     const QString format = args.value("format").value_or(QString());

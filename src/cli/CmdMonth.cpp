@@ -6,7 +6,6 @@
 #include "ledger/LedgerJson.h"
 #include "storage/TDC.h"
 
-
 namespace contivo::cli {
 
 // Prints the month view of a category as the ledger computes it; reads the files only.
@@ -28,8 +27,8 @@ int cmdMonth(const QStringList& argv)
     if (!yearOk || !monthOk || m < 1 || m > 12 || y < 1 || y > 9999 || category->isEmpty())
         return 2;
     return withCategoryYear("month", *dir, y, *category, [m](TDC&, ledger::LedgerComputation& ledger) {
-        ledger.CambiaMese(m);
-        printOut(ledger::MeseJson(ledger));
+        ledger.changeMonth(m);
+        printOut(ledger::monthJson(ledger));
     });
 }
 

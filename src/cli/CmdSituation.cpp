@@ -29,11 +29,12 @@ int cmdSituation(const QStringList& argv)
     const QDate limit = QDate::fromString(*date, QStringLiteral("yyyy-MM-dd"));
     if (!yearOk || y < 1 || y > 9999 || !limit.isValid() || category->isEmpty())
         return 2;
-    return withCategoryYear("situation", *dir, y, *category, [limit](TDC& dc, ledger::LedgerComputation& ledger) {
-        ledger.SelezionaMese(1);
-        ledger.CalcolaSituazione(dt::fromDate(limit), 1, 12, 0);
-        printOut(ledger::SituazioneJson(dc.TabellaSituazione));
-    });
+    return withCategoryYear(
+        "situation", *dir, y, *category, [limit](TDC& dc, ledger::LedgerComputation& ledger) {
+            ledger.selectMonth(1);
+            ledger.CalcolaSituazione(dt::fromDate(limit), 1, 12, 0);
+            printOut(ledger::situationJson(dc.TabellaSituazione));
+        });
 }
 
 }

@@ -19,10 +19,10 @@ int withCategoryYear(const char* command, const QString& dataDir, int year, cons
     setUserFolder(QDir(dataDir).absolutePath());
     TDC dc;
     ledger::LedgerComputation ledger(dc);
-    ledger.CreaCartelle = false;
-    ledger.Anno = year;
-    ledger.NomeCategoria = category;
-    ledger.RicaricaMovimenti();
+    ledger.setCreatesFolders(false);
+    ledger.setAnno(year);
+    ledger.setNomeCategoria(category);
+    ledger.reloadSides();
     work(dc, ledger);
     return 0;
 }

@@ -1,5 +1,5 @@
-#include "cli/Commands.h"
 #include "cli/CliIo.h"
+#include "cli/Commands.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -8,14 +8,14 @@ using namespace contivo::cli;
 
 namespace {
 const Command kCommands[] = {
-    {"encipher", "encipher --key-file FILE TEXT", cmdEncipher},
-    {"decipher", "decipher --key-file FILE CIPHER", cmdDecipher},
-    {"dump", "dump FILE", cmdDump},
-    {"write", "write FILE  (table JSON on standard input)", cmdWrite},
-    {"import", "import --interface HDR --csv FILE [--append] [--year YEAR] TABLEFILE", cmdImport},
-    {"export", "export --format csv|html|xls [--interface HDR] TABLEFILE OUT", cmdExport},
-    {"month", "month --data-dir DIR --year Y --category NAME --month M", cmdMonth},
-    {"situation", "situation --data-dir DIR --year Y --category NAME --date YYYY-MM-DD", cmdSituation},
+    { "encipher", "encipher --key-file FILE TEXT", cmdEncipher },
+    { "decipher", "decipher --key-file FILE CIPHER", cmdDecipher },
+    { "dump", "dump FILE", cmdDump },
+    { "write", "write FILE  (table JSON on standard input)", cmdWrite },
+    { "import", "import --interface HDR --csv FILE [--append] [--year YEAR] TABLEFILE", cmdImport },
+    { "export", "export --format csv|html|xls [--interface HDR] TABLEFILE OUT", cmdExport },
+    { "month", "month --data-dir DIR --year Y --category NAME --month M", cmdMonth },
+    { "situation", "situation --data-dir DIR --year Y --category NAME --date YYYY-MM-DD", cmdSituation },
 };
 
 int usageAll()

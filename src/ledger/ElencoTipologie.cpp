@@ -2,22 +2,22 @@
 
 namespace contivo::ledger {
 
-int ElencoTipologie::indexOf(const QString& nome) const
+int ElencoTipologie::indexOf(const QString& name) const
 {
-    if (nome.isEmpty())
+    if (name.isEmpty())
         return -1;
     for (int i = 0; i < count(); ++i)
-        if (m_voci.at(i).nome == nome)
+        if (m_items.at(i).name == name)
             return i;
     return -1;
 }
 
-std::optional<QColor> ElencoTipologie::coloreDi(const QString& nome) const
+std::optional<QColor> ElencoTipologie::colourOf(const QString& name) const
 {
-    const int i = indexOf(nome);
-    if (i < 0 || !m_voci.at(i).colore)
+    const int i = indexOf(name);
+    if (i < 0 || !m_items.at(i).colour)
         return std::nullopt;
-    return ColoreDaIntero(*m_voci.at(i).colore);
+    return colourFromInteger(*m_items.at(i).colour);
 }
 
 }

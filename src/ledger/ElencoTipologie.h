@@ -8,7 +8,7 @@
 namespace contivo::ledger {
 
 /// A platform colour number: red in the low byte, then green, then blue.
-inline QColor ColoreDaIntero(int value)
+inline QColor colourFromInteger(int value)
 {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
@@ -17,22 +17,22 @@ inline QColor ColoreDaIntero(int value)
 /// with its colour when it has one.
 class ElencoTipologie {
 public:
-    struct Voce {
-        QString nome;
-        std::optional<int> colore;
+    struct Item {
+        QString name;
+        std::optional<int> colour;
     };
 
-    void clear() { m_voci.clear(); }
-    void append(const QString& nome, std::optional<int> colore) { m_voci.append({ nome, colore }); }
-    int count() const { return static_cast<int>(m_voci.size()); }
-    const Voce& at(int i) const { return m_voci.at(i); }
+    void clear() { m_items.clear(); }
+    void append(const QString& name, std::optional<int> colour) { m_items.append({ name, colour }); }
+    int count() const { return static_cast<int>(m_items.size()); }
+    const Item& at(int i) const { return m_items.at(i); }
     /// Position of a name (exact, case-sensitive); -1 when absent or empty.
-    int indexOf(const QString& nome) const;
+    int indexOf(const QString& name) const;
     /// The colour of a named type, when the type exists and has one.
-    std::optional<QColor> coloreDi(const QString& nome) const;
+    std::optional<QColor> colourOf(const QString& name) const;
 
 private:
-    QList<Voce> m_voci;
+    QList<Item> m_items;
 };
 
 }

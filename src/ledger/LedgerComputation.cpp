@@ -15,31 +15,31 @@ namespace contivo::ledger {
 namespace {
 
 /// Suspends the grid notifications of a table for a scope, also when an error leaves it.
-class ControlliSospesi {
+class ControlsSuspended {
 public:
-    explicit ControlliSospesi(RecordTable& t)
+    explicit ControlsSuspended(RecordTable& t)
         : m_t(t)
     {
         m_t.DisableControls();
     }
-    ~ControlliSospesi() { m_t.EnableControls(); }
-    ControlliSospesi(const ControlliSospesi&) = delete;
-    ControlliSospesi& operator=(const ControlliSospesi&) = delete;
+    ~ControlsSuspended() { m_t.EnableControls(); }
+    ControlsSuspended(const ControlsSuspended&) = delete;
+    ControlsSuspended& operator=(const ControlsSuspended&) = delete;
 
 private:
     RecordTable& m_t;
 };
 
-class LinkSospeso {
+class LinkSuspended {
 public:
-    explicit LinkSospeso(RecordTable& t)
+    explicit LinkSuspended(RecordTable& t)
         : m_t(t)
     {
         m_t.SuspendLink();
     }
-    ~LinkSospeso() { m_t.ResumeLink(); }
-    LinkSospeso(const LinkSospeso&) = delete;
-    LinkSospeso& operator=(const LinkSospeso&) = delete;
+    ~LinkSuspended() { m_t.ResumeLink(); }
+    LinkSuspended(const LinkSuspended&) = delete;
+    LinkSuspended& operator=(const LinkSuspended&) = delete;
 
 private:
     RecordTable& m_t;
@@ -50,305 +50,304 @@ private:
 LedgerComputation::LedgerComputation(TDC& dc)
     : m_dc(dc)
 {
-    RecordTable& mesi = m_dc.TabellaMesi;
-    if (mesi.TotalRowCount() == 0) {
-        Field& mese = mesi.FieldByName(QStringLiteral("Mese"));
+    RecordTable& months = m_dc.TabellaMesi;
+    if (months.TotalRowCount() == 0) {
+        Field& month = months.FieldByName(QStringLiteral("Mese"));
         for (int m = 1; m <= 12; ++m) {
-            mesi.Append();
-            mese.SetAsInteger(m);
-            mesi.Post();
+            months.Append();
+            month.SetAsInteger(m);
+            months.Post();
         }
-        mesi.First();
+        months.First();
     }
 }
 
-RecordTable& LedgerComputation::Entrate()
+RecordTable& LedgerComputation::income()
 {
     return m_dc.TabellaEntrate;
 }
-RecordTable& LedgerComputation::Uscite()
+RecordTable& LedgerComputation::expenses()
 {
     return m_dc.TabellaUscite;
 }
 
-QString LedgerComputation::PercorsoMovimenti(const QString& suffisso) const
+QString LedgerComputation::sideFilePath(const QString& suffix) const
 {
-    const QString sub = QStringLiteral("Tabelle/") + QString::number(Anno);
+    const QString sub = QStringLiteral("Tabelle/") + QString::number(m_year);
     const QString folder
-        = CreaCartelle ? SottocartellaUtente(sub) : CartellaUtente() + sub + QLatin1Char('/');
-    return categoryFilePath(folder, NomeCategoria, suffisso);
+        = m_createFolders ? SottocartellaUtente(sub) : CartellaUtente() + sub + QLatin1Char('/');
+    return categoryFilePath(folder, m_categoryName, suffix);
 }
 
-bool LedgerComputation::CaricaMovimenti(RecordTable& tabella, const QString& suffisso)
+bool LedgerComputation::CaricaMovimenti(RecordTable& table, const QString& suffix)
 {
-    const QString path = PercorsoMovimenti(suffisso);
-    tabella.EmptyTable();
-    bool completata = false;
+    const QString path = sideFilePath(suffix);
+    table.EmptyTable();
+    bool completed = false;
     if (QFileInfo::exists(path)) {
-        tabella.LoadFromFileViaFormat(path, m_dc.SaveFormat);
-        completata = TDC::CompleteMovementFields(tabella);
-        for (const QString& importo : { QStringLiteral("Movimento"), QStringLiteral("Saldo") }) {
-            if (Field* f = tabella.FindField(importo))
+        table.LoadFromFileViaFormat(path, m_dc.SaveFormat);
+        completed = TDC::CompleteMovementFields(table);
+        for (const QString& amountName : { QStringLiteral("Movimento"), QStringLiteral("Saldo") }) {
+            if (Field* f = table.FindField(amountName))
                 f->SetDisplayFormat(QStringLiteral("0.00"));
         }
     }
-    tabella.SortOn(QStringLiteral("Mese;Data"));
+    table.SortOn(QStringLiteral("Mese;Data"));
 
     // Every row of the year gets the month of its date, whatever month is selected. Posting a
     // changed month moves the row in the sort order, so the rows to fix are listed first.
-    LinkSospeso tutte(tabella);
-    ControlliSospesi quiete(tabella);
-    Field& data = tabella.FieldByName(QStringLiteral("Data"));
-    Field& mese = tabella.FieldByName(QStringLiteral("Mese"));
-    std::vector<std::pair<Bookmark, int>> daCorreggere;
-    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
-        const int m = MeseData(data.AsDateTime());
-        if (mese.IsNull() || mese.AsInteger() != m)
-            daCorreggere.emplace_back(tabella.GetBookmark(), m);
+    LinkSuspended linkOff(table);
+    ControlsSuspended quiet(table);
+    Field& dateField = table.FieldByName(QStringLiteral("Data"));
+    Field& month = table.FieldByName(QStringLiteral("Mese"));
+    std::vector<std::pair<Bookmark, int>> toFix;
+    for (table.First(); !table.Eof(); table.Next()) {
+        const int m = monthOf(dateField.AsDateTime());
+        if (month.IsNull() || month.AsInteger() != m)
+            toFix.emplace_back(table.GetBookmark(), m);
     }
-    for (const auto& [segno, m] : daCorreggere) {
-        tabella.GotoBookmark(segno);
-        tabella.Edit();
-        mese.SetAsInteger(m);
-        tabella.Post();
+    for (const auto& [mark, m] : toFix) {
+        table.GotoBookmark(mark);
+        table.Edit();
+        month.SetAsInteger(m);
+        table.Post();
     }
-    tabella.First();
-    return completata;
+    table.First();
+    return completed;
 }
 
-void LedgerComputation::SalvaMovimenti(RecordTable& tabella, const QString& suffisso)
+void LedgerComputation::SalvaMovimenti(RecordTable& table, const QString& suffix)
 {
-    if (NomeCategoria.isEmpty())
+    if (m_categoryName.isEmpty())
         return;
-    tabella.SaveToFileViaFormat(PercorsoMovimenti(suffisso), m_dc.SaveFormat);
+    table.SaveToFileViaFormat(sideFilePath(suffix), m_dc.SaveFormat);
 }
 
-void LedgerComputation::RicaricaMovimenti()
+void LedgerComputation::reloadSides()
 {
-    const bool usciteCompletate = CaricaMovimenti(Uscite(), QStringLiteral("OUT"));
-    const bool entrateCompletate = CaricaMovimenti(Entrate(), QStringLiteral("IN"));
+    const bool expensesCompleted = CaricaMovimenti(expenses(), QStringLiteral("OUT"));
+    const bool incomeCompleted = CaricaMovimenti(income(), QStringLiteral("IN"));
     // Both sides are loaded before the balances are derived: every day's balance needs both.
-    if (usciteCompletate)
-        DerivaSaldi(Uscite());
-    if (entrateCompletate)
-        DerivaSaldi(Entrate());
+    if (expensesCompleted)
+        deriveBalances(expenses());
+    if (incomeCompleted)
+        deriveBalances(income());
 }
 
-void LedgerComputation::DerivaSaldi(RecordTable& tabella)
+void LedgerComputation::deriveBalances(RecordTable& table)
 {
-    CalcolaSituazione(UltimoGiornoMese(Anno, 12), 1, 12, 0);
-    LinkSospeso tutte(tabella);
-    ControlliSospesi quiete(tabella);
-    Field& data = tabella.FieldByName(QStringLiteral("Data"));
-    Field& saldo = tabella.FieldByName(QStringLiteral("Saldo"));
-    std::vector<std::pair<Bookmark, double>> saldi;
-    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
-        const auto g = m_giorni.find(data.AsDateTime());
-        if (g != m_giorni.end())
-            saldi.emplace_back(tabella.GetBookmark(), g->second.saldo);
+    CalcolaSituazione(lastDayNumber(m_year, 12), 1, 12, 0);
+    LinkSuspended linkOff(table);
+    ControlsSuspended quiet(table);
+    Field& dateField = table.FieldByName(QStringLiteral("Data"));
+    Field& balanceField = table.FieldByName(QStringLiteral("Saldo"));
+    std::vector<std::pair<Bookmark, double>> balances;
+    for (table.First(); !table.Eof(); table.Next()) {
+        const auto g = m_days.find(dateField.AsDateTime());
+        if (g != m_days.end())
+            balances.emplace_back(table.GetBookmark(), g->second.balance);
     }
-    for (const auto& [segno, valore] : saldi) {
-        tabella.GotoBookmark(segno);
-        tabella.Edit();
-        saldo.SetAsFloat(valore);
-        tabella.Post();
+    for (const auto& [mark, value] : balances) {
+        table.GotoBookmark(mark);
+        table.Edit();
+        balanceField.SetAsFloat(value);
+        table.Post();
     }
-    tabella.First();
+    table.First();
 }
 
-std::optional<TMovimento> LedgerComputation::MovimentoCorrente(const RecordTable& tabella) const
+std::optional<TMovimento> LedgerComputation::currentMovement(const RecordTable& table) const
 {
-    if (tabella.IsEmpty() || tabella.RecNo() < 0)
+    if (table.IsEmpty() || table.RecNo() < 0)
         return std::nullopt;
     TMovimento m;
-    m.Data = tabella.FieldByName(QStringLiteral("Data")).AsDateTime();
-    m.Movimento = tabella.FieldByName(QStringLiteral("Movimento")).AsFloat();
-    m.Commento = tabella.FieldByName(QStringLiteral("Commento")).AsString();
-    m.Tipologia = tabella.FieldByName(QStringLiteral("Tipologia")).AsString();
+    m.Data = table.FieldByName(QStringLiteral("Data")).AsDateTime();
+    m.Movimento = table.FieldByName(QStringLiteral("Movimento")).AsFloat();
+    m.Commento = table.FieldByName(QStringLiteral("Commento")).AsString();
+    m.Tipologia = table.FieldByName(QStringLiteral("Tipologia")).AsString();
     return m;
 }
 
-bool LedgerComputation::TrovaMovimento(RecordTable& tabella, const TMovimento& movimento)
+bool LedgerComputation::findMovement(RecordTable& table, const TMovimento& movement)
 {
-    auto uguale = [&] {
-        const std::optional<TMovimento> m = MovimentoCorrente(tabella);
-        return m && m->Data == movimento.Data && m->Movimento == movimento.Movimento
-            && m->Commento == movimento.Commento && m->Tipologia == movimento.Tipologia;
+    auto matches = [&] {
+        const std::optional<TMovimento> m = currentMovement(table);
+        return m && m->Data == movement.Data && m->Movimento == movement.Movimento
+            && m->Commento == movement.Commento && m->Tipologia == movement.Tipologia;
     };
-    if (uguale())
+    if (matches())
         return true;
-    if (tabella.IsEmpty())
+    if (table.IsEmpty())
         return false;
-    const Bookmark prima = tabella.RecNo() >= 0 ? tabella.GetBookmark() : kNoBookmark;
-    ControlliSospesi quiete(tabella);
-    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
-        if (uguale())
+    const Bookmark before = table.RecNo() >= 0 ? table.GetBookmark() : kNoBookmark;
+    ControlsSuspended quiet(table);
+    for (table.First(); !table.Eof(); table.Next()) {
+        if (matches())
             return true;
     }
-    if (prima != kNoBookmark)
-        tabella.GotoBookmark(prima);
+    if (before != kNoBookmark)
+        table.GotoBookmark(before);
     return false;
 }
 
-int LedgerComputation::MeseSelezionato() const
+int LedgerComputation::selectedMonth() const
 {
-    const RecordTable& mesi = m_dc.TabellaMesi;
-    if (mesi.RecNo() < 0)
+    const RecordTable& months = m_dc.TabellaMesi;
+    if (months.RecNo() < 0)
         return 0;
-    return static_cast<int>(mesi.FieldByName(QStringLiteral("Mese")).AsInteger());
+    return static_cast<int>(months.FieldByName(QStringLiteral("Mese")).AsInteger());
 }
 
-void LedgerComputation::SelezionaMese(int mese)
+void LedgerComputation::selectMonth(int month)
 {
-    if (MeseSelezionato() != mese)
-        m_dc.TabellaMesi.Locate(QStringLiteral("Mese"), QString::number(mese));
+    if (selectedMonth() != month)
+        m_dc.TabellaMesi.Locate(QStringLiteral("Mese"), QString::number(month));
 }
 
-void LedgerComputation::fondiLato(RecordTable& tabella, bool entrate, double limite)
+void LedgerComputation::mergeSide(RecordTable& table, bool isIncome, double limit)
 {
-    Field& data = tabella.FieldByName(QStringLiteral("Data"));
-    Field& movimento = tabella.FieldByName(QStringLiteral("Movimento"));
-    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
-        const double d = data.AsDateTime();
-        if (d > limite)
+    Field& dateField = table.FieldByName(QStringLiteral("Data"));
+    Field& movement = table.FieldByName(QStringLiteral("Movimento"));
+    for (table.First(); !table.Eof(); table.Next()) {
+        const double d = dateField.AsDateTime();
+        if (d > limit)
             continue;
-        Giorno& g = m_giorni[d];
-        (entrate ? g.entrate : g.uscite) += movimento.AsFloat();
-        ++g.movimenti;
+        Day& g = m_days[d];
+        (isIncome ? g.income : g.expenses) += movement.AsFloat();
+        ++g.movements;
     }
 }
 
-void LedgerComputation::CalcolaSituazione(double limite, int m1, int m2, double saldoIniziale)
+void LedgerComputation::CalcolaSituazione(double limit, int m1, int m2, double opening)
 {
-    RecordTable& situazione = m_dc.TabellaSituazione;
+    RecordTable& dayTable = m_dc.TabellaSituazione;
     {
-        ControlliSospesi e(Entrate());
-        ControlliSospesi u(Uscite());
-        situazione.EmptyTable();
-        situazione.SortOn(QStringLiteral("Data"));
-        const int ricordato = MeseSelezionato();
+        ControlsSuspended e(income());
+        ControlsSuspended u(expenses());
+        dayTable.EmptyTable();
+        dayTable.SortOn(QStringLiteral("Data"));
+        const int remembered = selectedMonth();
 
         // The day rows are gathered by date in memory (the same sums, in the same order, as
         // merging into the day table row by row) and written out once, in date order.
-        m_giorni.clear();
-        struct RipristinaMese {
+        m_days.clear();
+        struct MonthRestorer {
             LedgerComputation& l;
-            int mese;
-            ~RipristinaMese()
+            int month;
+            ~MonthRestorer()
             {
-                if (mese > 0)
-                    l.SelezionaMese(mese);
+                if (month > 0)
+                    l.selectMonth(month);
             }
-        } ripristino { *this, ricordato };
+        } restorer { *this, remembered };
         for (int i = m1; i <= m2; ++i) {
-            SelezionaMese(i);
-            fondiLato(Entrate(), true, limite);
-            fondiLato(Uscite(), false, limite);
+            selectMonth(i);
+            mergeSide(income(), true, limit);
+            mergeSide(expenses(), false, limit);
         }
     }
 
-    ControlliSospesi quiete(situazione);
-    Field& data = situazione.FieldByName(QStringLiteral("Data"));
-    Field& commento = situazione.FieldByName(QStringLiteral("Commento"));
-    Field& entrate = situazione.FieldByName(QStringLiteral("Entrate"));
-    Field& uscite = situazione.FieldByName(QStringLiteral("Uscite"));
-    Field& saldo = situazione.FieldByName(QStringLiteral("Saldo"));
-    double corrente = saldoIniziale;
-    for (auto& [giorno, g] : m_giorni) {
-        corrente += g.entrate;
-        corrente -= g.uscite;
-        g.saldo = corrente;
-        situazione.Append();
-        data.SetAsDateTime(giorno);
-        commento.SetAsString(QString::number(g.movimenti) + QStringLiteral(" movimenti"));
-        entrate.SetAsFloat(g.entrate);
-        uscite.SetAsFloat(g.uscite);
-        saldo.SetAsFloat(g.saldo);
-        situazione.Post();
+    ControlsSuspended quiet(dayTable);
+    Field& dateField = dayTable.FieldByName(QStringLiteral("Data"));
+    Field& commentField = dayTable.FieldByName(QStringLiteral("Commento"));
+    Field& incomeField = dayTable.FieldByName(QStringLiteral("Entrate"));
+    Field& expenseField = dayTable.FieldByName(QStringLiteral("Uscite"));
+    Field& balanceField = dayTable.FieldByName(QStringLiteral("Saldo"));
+    double running = opening;
+    for (auto& [day, g] : m_days) {
+        running += g.income;
+        running -= g.expenses;
+        g.balance = running;
+        dayTable.Append();
+        dateField.SetAsDateTime(day);
+        commentField.SetAsString(QString::number(g.movements) + QStringLiteral(" movimenti"));
+        incomeField.SetAsFloat(g.income);
+        expenseField.SetAsFloat(g.expenses);
+        balanceField.SetAsFloat(g.balance);
+        dayTable.Post();
     }
-    situazione.First();
+    dayTable.First();
 }
 
-double LedgerComputation::CalcolaSaldoIniziale(int mese)
+double LedgerComputation::CalcolaSaldoIniziale(int month)
 {
-    CalcolaSituazione(UltimoGiornoMese(Anno, mese), 1, mese - 1, 0);
-    RecordTable& situazione = m_dc.TabellaSituazione;
-    if (situazione.IsEmpty())
+    CalcolaSituazione(lastDayNumber(m_year, month), 1, month - 1, 0);
+    RecordTable& dayTable = m_dc.TabellaSituazione;
+    if (dayTable.IsEmpty())
         return 0;
-    situazione.Last();
-    return situazione.FieldByName(QStringLiteral("Saldo")).AsFloat();
+    dayTable.Last();
+    return dayTable.FieldByName(QStringLiteral("Saldo")).AsFloat();
 }
 
-double LedgerComputation::percorriLato(RecordTable& tabella, const QString& nomeLato)
+double LedgerComputation::walkSide(RecordTable& table, const QString& sideName)
 {
-    const bool entrate = nomeLato.toUpper() == QLatin1String("ENTRATE");
-    const bool uscite = nomeLato.toUpper() == QLatin1String("USCITE");
-    ControlliSospesi quiete(tabella);
-    Field& data = tabella.FieldByName(QStringLiteral("Data"));
-    Field& movimento = tabella.FieldByName(QStringLiteral("Movimento"));
-    Field& saldo = tabella.FieldByName(QStringLiteral("Saldo"));
-    double totale = 0;
-    for (tabella.First(); !tabella.Eof(); tabella.Next()) {
-        const auto g = m_giorni.find(data.AsDateTime());
-        if (g != m_giorni.end() && (saldo.IsNull() || saldo.AsFloat() != g->second.saldo)) {
-            tabella.Edit();
-            saldo.SetAsFloat(g->second.saldo);
-            tabella.Post();
+    const bool isIncome = sideName.toUpper() == QLatin1String("ENTRATE");
+    const bool isExpense = sideName.toUpper() == QLatin1String("USCITE");
+    ControlsSuspended quiet(table);
+    Field& dateField = table.FieldByName(QStringLiteral("Data"));
+    Field& movement = table.FieldByName(QStringLiteral("Movimento"));
+    Field& balanceField = table.FieldByName(QStringLiteral("Saldo"));
+    double total = 0;
+    for (table.First(); !table.Eof(); table.Next()) {
+        const auto g = m_days.find(dateField.AsDateTime());
+        if (g != m_days.end() && (balanceField.IsNull() || balanceField.AsFloat() != g->second.balance)) {
+            table.Edit();
+            balanceField.SetAsFloat(g->second.balance);
+            table.Post();
         }
-        totale += movimento.AsFloat();
+        total += movement.AsFloat();
     }
-    if (entrate)
-        m_totali.entrate = totale;
-    else if (uscite)
-        m_totali.uscite = totale;
-    m_totali.saldoFinale = m_totali.saldoIniziale + m_totali.entrate - m_totali.uscite;
-    return totale;
+    if (isIncome)
+        m_totals.income = total;
+    else if (isExpense)
+        m_totals.expenses = total;
+    m_totals.closing = m_totals.opening + m_totals.income - m_totals.expenses;
+    return total;
 }
 
 void LedgerComputation::AggiornaMese()
 {
-    const int s = MeseSelezionato();
-    CalcolaSituazione(UltimoGiornoMese(Anno, s), s, s, m_totali.saldoIniziale);
-    m_totali.entrate = 0;
-    m_totali.uscite = 0;
-    m_totali.saldoFinale = 0;
-    percorriLato(Entrate(), QStringLiteral("Entrate"));
-    percorriLato(Uscite(), QStringLiteral("Uscite"));
+    const int s = selectedMonth();
+    CalcolaSituazione(lastDayNumber(m_year, s), s, s, m_totals.opening);
+    m_totals.income = 0;
+    m_totals.expenses = 0;
+    m_totals.closing = 0;
+    walkSide(income(), QStringLiteral("Entrate"));
+    walkSide(expenses(), QStringLiteral("Uscite"));
     if (!m_dc.TabellaSituazione.IsEmpty())
         m_dc.TabellaSituazione.Last();
 }
 
-void LedgerComputation::CambiaMese(int mese)
+void LedgerComputation::changeMonth(int month)
 {
-    SelezionaMese(mese);
-    m_totali.saldoIniziale = 0;
-    if (mese > 1)
-        m_totali.saldoIniziale = CalcolaSaldoIniziale(mese);
+    selectMonth(month);
+    m_totals.opening = 0;
+    if (month > 1)
+        m_totals.opening = CalcolaSaldoIniziale(month);
     AggiornaMese();
 }
 
-bool LedgerComputation::MemorizzaMovimento(
-    const TMovimento& movimento, RecordTable& tabella, ModoMemorizza modo)
+bool LedgerComputation::storeMovement(const TMovimento& movement, RecordTable& table, StoreMode mode)
 {
     // A date or an amount that did not convert arrives as a non-finite number or a day outside
     // the calendar; such a movement is refused before the table is touched.
-    if (!std::isfinite(movimento.Movimento) || !std::isfinite(movimento.Data) || movimento.Data < 1
-        || movimento.Data > 2958465)
+    if (!std::isfinite(movement.Movimento) || !std::isfinite(movement.Data) || movement.Data < 1
+        || movement.Data > 2958465)
         return false;
     try {
-        if (modo == ModoMemorizza::Aggiungi || tabella.IsEmpty())
-            tabella.Append();
+        if (mode == StoreMode::Add || table.IsEmpty())
+            table.Append();
         else
-            tabella.Edit();
-        tabella.FieldByName(QStringLiteral("Data")).SetAsDateTime(movimento.Data);
-        tabella.FieldByName(QStringLiteral("Commento")).SetAsString(movimento.Commento);
-        tabella.FieldByName(QStringLiteral("Tipologia")).SetAsString(movimento.Tipologia);
-        tabella.FieldByName(QStringLiteral("Movimento")).SetAsFloat(movimento.Movimento);
-        tabella.FieldByName(QStringLiteral("Mese")).SetAsInteger(MeseData(movimento.Data));
-        tabella.Post();
+            table.Edit();
+        table.FieldByName(QStringLiteral("Data")).SetAsDateTime(movement.Data);
+        table.FieldByName(QStringLiteral("Commento")).SetAsString(movement.Commento);
+        table.FieldByName(QStringLiteral("Tipologia")).SetAsString(movement.Tipologia);
+        table.FieldByName(QStringLiteral("Movimento")).SetAsFloat(movement.Movimento);
+        table.FieldByName(QStringLiteral("Mese")).SetAsInteger(monthOf(movement.Data));
+        table.Post();
     } catch (const DatabaseError&) {
-        if (tabella.State() == TableState::Edit || tabella.State() == TableState::Insert)
-            tabella.Cancel();
+        if (table.State() == TableState::Edit || table.State() == TableState::Insert)
+            table.Cancel();
         throw;
     }
     return true;

@@ -13,7 +13,7 @@ class Field;
 namespace contivo::ledger {
 
 /// Shown when a movement cannot be stored because its date or amount does not convert.
-inline constexpr const char* kMsgFormatoMovimento
+inline constexpr const char* kMovementFormatMessage
     = "La data o l'importo del movimento non sono nel formato corretto.";
 
 /// One movement as the edit fields give it, on its way to a side table.
@@ -24,14 +24,14 @@ struct TMovimento {
     QString Tipologia;
 };
 
-enum class ModoMemorizza { Aggiungi, Aggiorna };
+enum class StoreMode { Add, Update };
 
 /// The month view's four numbers.
-struct TotaliMese {
-    double saldoIniziale = 0;
-    double entrate = 0;
-    double uscite = 0;
-    double saldoFinale = 0;
+struct MonthTotals {
+    double opening = 0; ///< the balance at the start of the month
+    double income = 0;
+    double expenses = 0;
+    double closing = 0; ///< opening + income - expenses
 };
 
 /// The ledger of one category and one year over the data module's tables: loading and saving
@@ -45,79 +45,87 @@ public:
     /// Fills the month list with 1..12 when it is empty.
     explicit LedgerComputation(TDC& dc);
 
-    int Anno = 0;
-    QString NomeCategoria;
+    /// The year shown.
+    int Anno() const { return m_year; }
+    void setAnno(int year) { m_year = year; }
+    /// The category's name; it forms the file names.
+    const QString& NomeCategoria() const { return m_categoryName; }
+    void setNomeCategoria(const QString& name) { m_categoryName = name; }
     /// When false, loading forms paths without creating the year folder (read-only callers).
-    bool CreaCartelle = true;
+    bool createsFolders() const { return m_createFolders; }
+    void setCreatesFolders(bool on) { m_createFolders = on; }
 
     TDC& dc() { return m_dc; }
-    RecordTable& Entrate();
-    RecordTable& Uscite();
+    RecordTable& income();
+    RecordTable& expenses();
 
     /// The year file of a side: user data folder, "Tabelle/", year, "/", name, ".", suffix. An
     /// existing file is found whatever the case of its name (categoryFilePath), so the category
     /// opens and saves the files it has instead of writing a second pair.
-    QString PercorsoMovimenti(const QString& suffisso) const;
+    QString sideFilePath(const QString& suffix) const;
 
     /// Loads a side's year file (a missing file leaves the side empty), sets the amount formats,
     /// sorts on "Mese;Data" and gives every row the month of its date. A file with fewer fields
     /// (no Mese or Saldo) gets them in memory; it is written in the six-field form only when a
     /// command saves the side. Returns true when fields were added.
-    bool CaricaMovimenti(RecordTable& tabella, const QString& suffisso);
+    bool CaricaMovimenti(RecordTable& table, const QString& suffix);
     /// Writes every row of the side to its year file; nothing when the category has no name.
-    void SalvaMovimenti(RecordTable& tabella, const QString& suffisso);
+    void SalvaMovimenti(RecordTable& table, const QString& suffix);
     /// Loads the expense side, then the income side. A side whose file lacked Saldo gets the
     /// balance at the close of each movement's day for every month of the year.
-    void RicaricaMovimenti();
+    void reloadSides();
     /// Sets Saldo of every row of the side (all months) to the balance at the close of its day,
     /// counted from 0 on 1 January over both sides, as the month views compute it.
-    void DerivaSaldi(RecordTable& tabella);
+    void deriveBalances(RecordTable& table);
 
     /// Rebuilds the day table: one row per date of months m1..m2 not after the limit, with the
     /// day's income, expenses, "n movimenti" and the balance at the close of the day.
-    void CalcolaSituazione(double limite, int m1, int m2, double saldoIniziale);
+    void CalcolaSituazione(double limit, int m1, int m2, double opening);
     /// The balance at the start of month m of Anno, counted from 0 on 1 January.
-    double CalcolaSaldoIniziale(int mese);
+    double CalcolaSaldoIniziale(int month);
     /// Recomputes the selected month from the stored opening balance: the day table, the balance
     /// beside every movement and the totals. Leaves each side on its month's last row.
     void AggiornaMese();
     /// Month change: selects the month, works out its opening balance, then AggiornaMese.
-    void CambiaMese(int mese);
+    void changeMonth(int month);
 
     /// Adds the movement, or writes it over the side's current row (an empty month adds it).
     /// Returns false, storing nothing, when the date or the amount did not convert (a non-finite
-    /// number or a day outside the calendar); the caller then shows kMsgFormatoMovimento.
-    bool MemorizzaMovimento(const TMovimento& movimento, RecordTable& tabella, ModoMemorizza modo);
+    /// number or a day outside the calendar); the caller then shows kMovementFormatMessage.
+    bool storeMovement(const TMovimento& movement, RecordTable& table, StoreMode mode);
 
     /// The movement on the side's current row; none when the selected month has no row.
-    std::optional<TMovimento> MovimentoCorrente(const RecordTable& tabella) const;
+    std::optional<TMovimento> currentMovement(const RecordTable& table) const;
     /// Makes current the selected month's row that holds exactly this movement's date, amount,
     /// comment and type (the current row when it does); false, leaving the cursor alone, when
     /// the month has no such row. Commands asked about one row find it again with this after
     /// anything (a reload) may have moved the cursor.
-    bool TrovaMovimento(RecordTable& tabella, const TMovimento& movimento);
+    bool findMovement(RecordTable& table, const TMovimento& movement);
 
     /// The selected month of the month list (1..12; 0 when the list has no current row).
-    int MeseSelezionato() const;
-    void SelezionaMese(int mese);
+    int selectedMonth() const;
+    void selectMonth(int month);
 
-    const TotaliMese& Totali() const { return m_totali; }
-    void SetSaldoIniziale(double v) { m_totali.saldoIniziale = v; }
+    const MonthTotals& totals() const { return m_totals; }
+    void setOpeningBalance(double v) { m_totals.opening = v; }
 
 private:
-    void fondiLato(RecordTable& tabella, bool entrate, double limite);
-    double percorriLato(RecordTable& tabella, const QString& nomeLato);
+    void mergeSide(RecordTable& table, bool entrate, double limit);
+    double walkSide(RecordTable& table, const QString& sideName);
 
-    struct Giorno {
-        double entrate = 0;
-        double uscite = 0;
-        int movimenti = 0;
-        double saldo = 0;
+    struct Day {
+        double income = 0;
+        double expenses = 0;
+        int movements = 0;
+        double balance = 0;
     };
 
     TDC& m_dc;
-    TotaliMese m_totali;
-    std::map<double, Giorno> m_giorni; ///< the day table of the last CalcolaSituazione, by date
+    int m_year = 0;
+    QString m_categoryName;
+    bool m_createFolders = true;
+    MonthTotals m_totals;
+    std::map<double, Day> m_days; ///< the day table of the last CalcolaSituazione, by date
 };
 
 }

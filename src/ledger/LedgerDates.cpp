@@ -7,27 +7,27 @@
 
 namespace contivo::ledger {
 
-double PrimoGiornoMese(int year, int month)
+double firstDayNumber(int year, int month)
 {
     return dt::fromDate(dt::firstDayOfMonth(year, month));
 }
 
-double UltimoGiornoMese(int year, int month)
+double lastDayNumber(int year, int month)
 {
     return dt::fromDate(dt::lastDayOfMonth(year, month));
 }
 
-int AnnoData(double dateTime)
+int yearOf(double dateTime)
 {
     return dt::toDate(dateTime).year();
 }
 
-int MeseData(double dateTime)
+int monthOf(double dateTime)
 {
     return dt::toDate(dateTime).month();
 }
 
-QString NomeMese(int month)
+QString monthName(int month)
 {
     return dt::monthName(month);
 }
@@ -37,7 +37,7 @@ bool IsDateText(const QString& text)
     return QDate::fromString(text.trimmed(), SystemFormats::shortDateFormat()).isValid();
 }
 
-QString FormatImporto(double value)
+QString formatAmount(double value)
 {
     if (!std::isfinite(value))
         return SystemFormats::formatGeneral(value);

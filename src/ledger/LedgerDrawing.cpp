@@ -6,128 +6,128 @@
 
 namespace contivo::ledger {
 
-QRect RettangoloTipologia(const QRect& cell, int larghezza)
+QRect typeBoxRect(const QRect& cell, int width)
 {
     // Corners as the inclusive-exclusive rectangle (right - w, top + 1) .. (right - 2, bottom - 1).
     const int right = cell.x() + cell.width();
     const int bottom = cell.y() + cell.height();
-    return QRect(QPoint(right - larghezza, cell.y() + 1), QPoint(right - 2 - 1, bottom - 1 - 1));
+    return QRect(QPoint(right - width, cell.y() + 1), QPoint(right - 2 - 1, bottom - 1 - 1));
 }
 
-QRect RitaglioTestoTipologia(const QRect& cell, int larghezza)
+QRect typeTextClip(const QRect& cell, int width)
 {
     const int right = cell.x() + cell.width();
     const int bottom = cell.y() + cell.height();
-    return QRect(QPoint(right - larghezza - 1, cell.y() + 2), QPoint(right - 1 - 1, bottom - 2 - 1));
+    return QRect(QPoint(right - width - 1, cell.y() + 2), QPoint(right - 1 - 1, bottom - 2 - 1));
 }
 
-GrigliaDelegate::GrigliaDelegate(
-    const ElencoTipologie& elenco, std::function<QString(const QModelIndex&)> tipologiaDi, QObject* parent)
+SideGridDelegate::SideGridDelegate(
+    const ElencoTipologie& types, std::function<QString(const QModelIndex&)> typeOf, QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_elenco(elenco)
-    , m_tipologiaDi(std::move(tipologiaDi))
-    , m_valoreSaldo([](const QModelIndex& i) { return i.data(Qt::EditRole).toDouble(); })
+    , m_types(types)
+    , m_typeOf(std::move(typeOf))
+    , m_balanceValue([](const QModelIndex& i) { return i.data(Qt::EditRole).toDouble(); })
 {
 }
 
-void GrigliaDelegate::paint(
+void SideGridDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
     const QRect cell = option.rect;
-    if (index.column() == m_colonne.saldo) {
-        if (m_valoreSaldo(index) < 0) {
+    if (index.column() == m_columns.balance) {
+        if (m_balanceValue(index) < 0) {
             painter->save();
-            painter->setPen(QPen(colori::kRossoUscite, 1));
+            painter->setPen(QPen(colours::kExpenseRed, 1));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(cell.adjusted(0, 0, -1, -1));
             painter->restore();
         }
         return;
     }
-    if (index.column() != m_colonne.commento || !m_mostra)
+    if (index.column() != m_columns.comment || !m_showTypes)
         return;
-    const QString nome = m_tipologiaDi(index);
-    const auto colore = m_elenco.coloreDi(nome);
-    if (nome.isEmpty() || !colore)
+    const QString name = m_typeOf(index);
+    const auto colour = m_types.colourOf(name);
+    if (name.isEmpty() || !colour)
         return;
     painter->save();
-    painter->fillRect(RettangoloTipologia(cell, m_larghezza), *colore);
-    painter->setClipRect(RitaglioTestoTipologia(cell, m_larghezza));
+    painter->fillRect(typeBoxRect(cell, m_boxWidth), *colour);
+    painter->setClipRect(typeTextClip(cell, m_boxWidth));
     painter->setPen(Qt::white);
     painter->setFont(option.font);
     const QFontMetrics fm(option.font);
-    painter->drawText(QPoint(cell.x() + cell.width() - m_larghezza, cell.y() + 2 + fm.ascent()), nome);
+    painter->drawText(QPoint(cell.x() + cell.width() - m_boxWidth, cell.y() + 2 + fm.ascent()), name);
     painter->restore();
 }
 
-void DisegnaVoceTipologia(
-    QPainter& p, const QRect& r, const QColor& sfondo, const ElencoTipologie::Voce& voce, const QFont& font)
+void paintTypeItem(QPainter& p, const QRect& r, const QColor& background, const ElencoTipologie::Item& item,
+    const QFont& font)
 {
-    p.fillRect(r, sfondo);
-    if (!voce.colore)
+    p.fillRect(r, background);
+    if (!item.colour)
         return;
     p.save();
-    p.fillRect(r.adjusted(2, 1, -2, -1), ColoreDaIntero(*voce.colore));
+    p.fillRect(r.adjusted(2, 1, -2, -1), colourFromInteger(*item.colour));
     p.setClipRect(r.adjusted(1, 2, -1, -2));
     p.setPen(Qt::white);
     p.setFont(font);
-    p.drawText(QPoint(r.x() + 2, r.y() + 2 + QFontMetrics(font).ascent()), voce.nome);
+    p.drawText(QPoint(r.x() + 2, r.y() + 2 + QFontMetrics(font).ascent()), item.name);
     p.restore();
 }
 
-TipologiaDelegate::TipologiaDelegate(const ElencoTipologie& elenco, QComboBox* combo)
+TypeItemDelegate::TypeItemDelegate(const ElencoTipologie& types, QComboBox* combo)
     : QStyledItemDelegate(combo)
-    , m_elenco(elenco)
+    , m_types(types)
     , m_combo(combo)
 {
 }
 
-void TipologiaDelegate::paint(
+void TypeItemDelegate::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int row = index.row();
-    if (row < 0 || row >= m_elenco.count())
+    if (row < 0 || row >= m_types.count())
         return;
     // The field's own background, so no selection highlight is drawn.
-    DisegnaVoceTipologia(
-        *painter, option.rect, m_combo->palette().color(QPalette::Base), m_elenco.at(row), option.font);
+    paintTypeItem(
+        *painter, option.rect, m_combo->palette().color(QPalette::Base), m_types.at(row), option.font);
 }
 
-QSize TipologiaDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize TypeItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kAltezzaVoceTipologia);
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kTypeItemHeight);
 }
 
-TipologiaCombo::TipologiaCombo(QWidget* parent)
+TypeCombo::TypeCombo(QWidget* parent)
     : QComboBox(parent)
 {
     setEditable(false);
 }
 
-void TipologiaCombo::setElenco(const ElencoTipologie* elenco)
+void TypeCombo::setTypeList(const ElencoTipologie* types)
 {
-    m_elenco = elenco;
+    m_types = types;
     clear();
-    if (!elenco)
+    if (!types)
         return;
-    setItemDelegate(new TipologiaDelegate(*elenco, this));
-    for (int i = 0; i < elenco->count(); ++i)
-        addItem(elenco->at(i).nome);
+    setItemDelegate(new TypeItemDelegate(*types, this));
+    for (int i = 0; i < types->count(); ++i)
+        addItem(types->at(i).name);
     setCurrentIndex(-1);
 }
 
-QString TipologiaCombo::tipologia() const
+QString TypeCombo::typeName() const
 {
     return currentIndex() < 0 ? QString() : currentText();
 }
 
-void TipologiaCombo::setTipologia(const QString& nome)
+void TypeCombo::setTypeName(const QString& name)
 {
-    setCurrentIndex(m_elenco ? m_elenco->indexOf(nome) : -1);
+    setCurrentIndex(m_types ? m_types->indexOf(name) : -1);
 }
 
-void TipologiaCombo::paintEvent(QPaintEvent*)
+void TypeCombo::paintEvent(QPaintEvent*)
 {
     QStylePainter p(this);
     QStyleOptionComboBox opt;
@@ -136,8 +136,8 @@ void TipologiaCombo::paintEvent(QPaintEvent*)
     p.drawComplexControl(QStyle::CC_ComboBox, opt);
     const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     const int i = currentIndex();
-    if (i >= 0 && m_elenco && i < m_elenco->count()) {
-        DisegnaVoceTipologia(p, edit, palette().color(QPalette::Base), m_elenco->at(i), font());
+    if (i >= 0 && m_types && i < m_types->count()) {
+        paintTypeItem(p, edit, palette().color(QPalette::Base), m_types->at(i), font());
     } else {
         p.setPen(palette().color(QPalette::Text));
         p.drawText(edit.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, currentText());

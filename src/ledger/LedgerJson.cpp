@@ -9,14 +9,14 @@
 
 namespace contivo::ledger {
 
-QString JsonNumero(double value)
+QString jsonNumber(double value)
 {
     if (!std::isfinite(value))
         return QStringLiteral("null");
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString JsonTesto(const QString& text)
+QString jsonString(const QString& text)
 {
     QString out;
     out.reserve(text.size() + 2);
@@ -51,57 +51,59 @@ QString JsonTesto(const QString& text)
 
 namespace {
 
-QString dataIso(const Field& data)
+QString isoDate(const Field& dateField)
 {
-    if (data.IsNull())
+    if (dateField.IsNull())
         return QStringLiteral("null");
-    return JsonTesto(dt::toDate(data.AsDateTime()).toString(QStringLiteral("yyyy-MM-dd")));
+    return jsonString(dt::toDate(dateField.AsDateTime()).toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-QString righeLato(RecordTable& t)
+QString sideRows(RecordTable& t)
 {
-    const Field& data = t.FieldByName(QStringLiteral("Data"));
-    const Field& tipologia = t.FieldByName(QStringLiteral("Tipologia"));
-    const Field& commento = t.FieldByName(QStringLiteral("Commento"));
-    const Field& movimento = t.FieldByName(QStringLiteral("Movimento"));
-    const Field& saldo = t.FieldByName(QStringLiteral("Saldo"));
-    QStringList righe;
+    const Field& dateField = t.FieldByName(QStringLiteral("Data"));
+    const Field& typeField = t.FieldByName(QStringLiteral("Tipologia"));
+    const Field& commentField = t.FieldByName(QStringLiteral("Commento"));
+    const Field& amountField = t.FieldByName(QStringLiteral("Movimento"));
+    const Field& balanceField = t.FieldByName(QStringLiteral("Saldo"));
+    QStringList rows;
     for (t.First(); !t.Eof(); t.Next()) {
-        righe << QStringLiteral(
+        rows << QStringLiteral(
             "{\"data\": %1, \"tipologia\": %2, \"commento\": %3, \"movimento\": %4, \"saldo\": %5}")
-                     .arg(dataIso(data), JsonTesto(tipologia.AsString()), JsonTesto(commento.AsString()),
-                         JsonNumero(movimento.AsFloat()), JsonNumero(saldo.AsFloat()));
+                    .arg(isoDate(dateField), jsonString(typeField.AsString()),
+                        jsonString(commentField.AsString()), jsonNumber(amountField.AsFloat()),
+                        jsonNumber(balanceField.AsFloat()));
     }
-    return QLatin1Char('[') + righe.join(QStringLiteral(", ")) + QLatin1Char(']');
+    return QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 }
 
-QString MeseJson(LedgerComputation& ledger)
+QString monthJson(LedgerComputation& ledger)
 {
-    const TotaliMese& t = ledger.Totali();
+    const MonthTotals& t = ledger.totals();
     return QStringLiteral(
         "{\"opening\": %1, \"income\": %2, \"expense\": %3, \"closing\": %4, \"entrate\": %5, "
         "\"uscite\": %6}")
-        .arg(JsonNumero(t.saldoIniziale), JsonNumero(t.entrate), JsonNumero(t.uscite),
-            JsonNumero(t.saldoFinale), righeLato(ledger.Entrate()), righeLato(ledger.Uscite()));
+        .arg(jsonNumber(t.opening), jsonNumber(t.income), jsonNumber(t.expenses), jsonNumber(t.closing),
+            sideRows(ledger.income()), sideRows(ledger.expenses()));
 }
 
-QString SituazioneJson(RecordTable& situazione)
+QString situationJson(RecordTable& dayTable)
 {
-    const Field& data = situazione.FieldByName(QStringLiteral("Data"));
-    const Field& commento = situazione.FieldByName(QStringLiteral("Commento"));
-    const Field& entrate = situazione.FieldByName(QStringLiteral("Entrate"));
-    const Field& uscite = situazione.FieldByName(QStringLiteral("Uscite"));
-    const Field& saldo = situazione.FieldByName(QStringLiteral("Saldo"));
-    QStringList righe;
-    for (situazione.First(); !situazione.Eof(); situazione.Next()) {
-        righe << QStringLiteral(
+    const Field& dateField = dayTable.FieldByName(QStringLiteral("Data"));
+    const Field& commentField = dayTable.FieldByName(QStringLiteral("Commento"));
+    const Field& incomeField = dayTable.FieldByName(QStringLiteral("Entrate"));
+    const Field& expenseField = dayTable.FieldByName(QStringLiteral("Uscite"));
+    const Field& balanceField = dayTable.FieldByName(QStringLiteral("Saldo"));
+    QStringList rows;
+    for (dayTable.First(); !dayTable.Eof(); dayTable.Next()) {
+        rows << QStringLiteral(
             "{\"data\": %1, \"commento\": %2, \"entrate\": %3, \"uscite\": %4, \"saldo\": %5}")
-                     .arg(dataIso(data), JsonTesto(commento.AsString()), JsonNumero(entrate.AsFloat()),
-                         JsonNumero(uscite.AsFloat()), JsonNumero(saldo.AsFloat()));
+                    .arg(isoDate(dateField), jsonString(commentField.AsString()),
+                        jsonNumber(incomeField.AsFloat()), jsonNumber(expenseField.AsFloat()),
+                        jsonNumber(balanceField.AsFloat()));
     }
-    return QLatin1Char('[') + righe.join(QStringLiteral(", ")) + QLatin1Char(']');
+    return QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 }

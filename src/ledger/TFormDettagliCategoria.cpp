@@ -1,17 +1,17 @@
 #include "ledger/TFormDettagliCategoria.h"
 
-#include "base/AppInfo.h"
 #include "base/DateTime.h"
 #include "base/SystemFormats.h"
 #include "config/Startup.h"
-#include "import/ImportCSV.h"
-#include "ledger/ImportoEdit.h"
+#include "ledger/AmountEdit.h"
 #include "ledger/LedgerDates.h"
 #include "ledger/LedgerDrawing.h"
+#include "ledger/MovementCsvImport.h"
 #include "platform/Folders.h"
 #include "storage/RecordTableModel.h"
 #include "storage/TDC.h"
 #include "support/Appearance.h"
+#include "support/Guard.h"
 #include "support/MessageBoxes.h"
 #include "support/Widgets.h"
 
@@ -39,128 +39,97 @@ namespace contivo::ledger {
 
 namespace {
 
-const char* const kMsgNessunaTipologia
+const char* const kNoTypesMessage
     = "Non è stata definita alcuna tipologia di movimento. Per aggiungere le tipologie, selezionare nella "
       "schermata principale 'Tabelle->Tipologie movimenti'.";
-const char* const kMsgNienteDaEliminare = "Nel mese selezionato non ci sono movimenti da eliminare.";
-const char* const kMsgMovimentoNonPresente
+const char* const kNothingToDeleteMessage = "Nel mese selezionato non ci sono movimenti da eliminare.";
+const char* const kMovementGoneMessage
     = "Il movimento selezionato non è più presente: i movimenti sono stati ricaricati nel frattempo. "
       "Nessun movimento è stato eliminato.";
 
-/// Why a side import gave no movement: the file's rows all in error, none of them of the year, or
-/// no row at all.
-QString MotivoNessunMovimento(const QString& file, int letti, qsizetype righeErrate, int anno)
+/// A side left in the middle of an edit by a failed step gets its edit cancelled and its
+/// visual updates resumed.
+void cancelPendingEdit(RecordTable& t)
 {
-    QString motivo;
-    if (letti > 0)
-        motivo = QString::fromUtf8("nessuno dei %1 movimenti letti dal file '%2' è dell'anno %3")
-                     .arg(QString::number(letti), file, QString::number(anno));
-    else if (righeErrate > 0)
-        motivo = QString::fromUtf8("nessuna delle %1 righe del file '%2' è nel formato corretto")
-                     .arg(QString::number(righeErrate), file);
-    else
-        motivo = QString::fromUtf8("il file '%1' non contiene movimenti").arg(file);
-    return QString::fromUtf8("Nessun movimento importato: ") + motivo
-        + QString::fromUtf8(". I movimenti esistenti non sono stati modificati.");
-}
-
-/// Rows refused and values changed by an import that kept some movements, so a partial import is
-/// never taken for a whole one: the first few lines of the engine's detail, after a blank line.
-QString importDetailText(const QStringList& dettagli)
-{
-    constexpr qsizetype kShown = 5;
-    if (dettagli.isEmpty())
-        return {};
-    QString testo = QString::fromUtf8("\r\n\r\nRighe non importate o modificate:");
-    for (qsizetype i = 0; i < std::min(dettagli.size(), kShown); ++i)
-        testo += QStringLiteral("\r\n") + dettagli[i];
-    if (dettagli.size() > kShown)
-        testo += QString::fromUtf8("\r\n... (altre %1)").arg(dettagli.size() - kShown);
-    return testo;
-}
-
-/// The window framework's own error box: the application title and the error's text.
-void MostraErrore(const QString& testo)
-{
-    ShowMessageBox(testo, QString::fromLatin1(kAppTitle), MB_OK | MB_ICONERROR);
-}
-
-QString S(const char* latin1)
-{
-    return QString::fromUtf8(latin1);
+    if (t.State() == TableState::Edit || t.State() == TableState::Insert)
+        t.Cancel();
+    while (t.ControlsDisabled())
+        t.EnableControls();
 }
 
 /// Column widths that fit a short date and an amount of the grid's font.
-int larghezzaData(const QWidget* w)
+int dateColumnWidth(const QWidget* w)
 {
-    return w->fontMetrics().horizontalAdvance(S("00/00/0000")) + 12;
+    return w->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12;
 }
-int larghezzaImporto(const QWidget* w)
+int amountColumnWidth(const QWidget* w)
 {
-    return w->fontMetrics().horizontalAdvance(S("-00000,00")) + 12;
+    return w->fontMetrics().horizontalAdvance(QStringLiteral("-00000,00")) + 12;
 }
 
 }
 
 /// The grid model of a side: the amount column is titled "Importo".
-class GrigliaModello : public RecordTableModel {
+class SideGridModel : public RecordTableModel {
 public:
     using RecordTableModel::RecordTableModel;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole
-            && section == columnOfField(S("Movimento")))
-            return S("Importo");
+            && section == columnOfField(QStringLiteral("Movimento")))
+            return QStringLiteral("Importo");
         return RecordTableModel::headerData(section, orientation, role);
     }
 };
 
 /// One side of the ledger: its table, file suffix and widgets.
-struct TFormDettagliCategoria::Lato {
-    QString parola; ///< "Entrata" / "Uscita": names of the edit fields and buttons
-    QString plurale; ///< "Entrate" / "Uscite": the side's word
-    QString suffisso; ///< "IN" / "OUT"
-    RecordTable* tabella = nullptr;
-    FlatPanel* titolo = nullptr;
-    QToolButton* importa = nullptr;
-    QTableView* griglia = nullptr;
-    GrigliaModello* modello = nullptr;
-    GrigliaDelegate* disegno = nullptr;
-    QWidget* dettaglio = nullptr;
-    QLabel* etichette[4] = {};
-    QDateEdit* data = nullptr;
-    ImportoEdit* movimento = nullptr;
-    TipologiaCombo* tipologia = nullptr;
-    QPlainTextEdit* commento = nullptr;
-    QPushButton* aggiungi = nullptr;
-    QPushButton* aggiorna = nullptr;
-    QPushButton* elimina = nullptr;
-    bool sincronizzando = false;
+struct TFormDettagliCategoria::Side {
+    QString word; ///< "Entrata" / "Uscita": names of the edit fields and buttons
+    QString plural; ///< "Entrate" / "Uscite": the side's word
+    QString suffix; ///< "IN" / "OUT"
+    RecordTable* table = nullptr;
+    FlatPanel* title = nullptr;
+    QToolButton* importButton = nullptr;
+    QTableView* grid = nullptr;
+    SideGridModel* model = nullptr;
+    SideGridDelegate* painter = nullptr;
+    QWidget* editArea = nullptr;
+    QLabel* labels[4] = {};
+    QDateEdit* date = nullptr;
+    AmountEdit* amount = nullptr;
+    TypeCombo* type = nullptr;
+    QPlainTextEdit* comment = nullptr;
+    QPushButton* addButton = nullptr;
+    QPushButton* updateButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+    bool syncing = false;
 };
 
 TFormDettagliCategoria::TFormDettagliCategoria(QWidget* parent, TDC* dc)
     : QDialog(parent)
-    , EsportaFile { S("Esporta XLS"), S("File XLS (*.xls)"), S("xls"), {}, {} }
-    , ImportaFile { S("Importa da CSV"), S("File CSV (*.csv);;Tutti  i file (*.*)"), {}, {}, {} }
+    , EsportaFile { QStringLiteral("Esporta XLS"), QStringLiteral("File XLS (*.xls)"), QStringLiteral("xls"),
+        {}, {} }
+    , ImportaFile { QStringLiteral("Importa da CSV"), QStringLiteral("File CSV (*.csv);;Tutti  i file (*.*)"),
+        {}, {}, {} }
     , m_ledger(dc ? *dc : *DC())
-    , m_entrate(std::make_unique<Lato>())
-    , m_uscite(std::make_unique<Lato>())
+    , m_income(std::make_unique<Side>())
+    , m_expenses(std::make_unique<Side>())
 {
-    setObjectName(S("FormDettagliCategoria"));
-    setWindowTitle(S("Dettagli categoria"));
+    setObjectName(QStringLiteral("FormDettagliCategoria"));
+    setWindowTitle(QStringLiteral("Dettagli categoria"));
     // The design size 663 x 513 fits a font of about 5 pixels per character; larger fonts widen
     // the window in proportion so the comment column keeps its share.
-    const double scala = std::clamp(fontMetrics().averageCharWidth() / 5.0, 1.0, 1.5);
-    resize(static_cast<int>(663 * scala), static_cast<int>(513 * std::min(scala, 1.2)));
-    m_entrate->parola = S("Entrata");
-    m_entrate->plurale = S("Entrate");
-    m_entrate->suffisso = S("IN");
-    m_entrate->tabella = &m_ledger.Entrate();
-    m_uscite->parola = S("Uscita");
-    m_uscite->plurale = S("Uscite");
-    m_uscite->suffisso = S("OUT");
-    m_uscite->tabella = &m_ledger.Uscite();
-    costruisci();
+    const double scale = std::clamp(fontMetrics().averageCharWidth() / 5.0, 1.0, 1.5);
+    resize(static_cast<int>(663 * scale), static_cast<int>(513 * std::min(scale, 1.2)));
+    m_income->word = QStringLiteral("Entrata");
+    m_income->plural = QStringLiteral("Entrate");
+    m_income->suffix = QStringLiteral("IN");
+    m_income->table = &m_ledger.income();
+    m_expenses->word = QStringLiteral("Uscita");
+    m_expenses->plural = QStringLiteral("Uscite");
+    m_expenses->suffix = QStringLiteral("OUT");
+    m_expenses->table = &m_ledger.expenses();
+    buildWindow();
     if (SettingsReady())
         BindFormPlacement(GetSettings(), *this);
     FormCreate();
@@ -168,349 +137,358 @@ TFormDettagliCategoria::TFormDettagliCategoria(QWidget* parent, TDC* dc)
 
 TFormDettagliCategoria::~TFormDettagliCategoria() = default;
 
-TFormDettagliCategoria::Lato& TFormDettagliCategoria::lato(const QString& nome)
+TFormDettagliCategoria::Side& TFormDettagliCategoria::side(const QString& name)
 {
-    return nome == m_uscite->parola ? *m_uscite : *m_entrate;
+    return name == m_expenses->word ? *m_expenses : *m_income;
 }
 
 // ---- construction -------------------------------------------------------------------------
 
-void TFormDettagliCategoria::costruisci()
+void TFormDettagliCategoria::buildWindow()
 {
-    auto* esterno = new QVBoxLayout(this);
-    esterno->setContentsMargins(0, 0, 0, 0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     // An inner main window gives the button bar its docking at the top or bottom edge only.
-    m_corpo = new QMainWindow(this);
-    m_corpo->setWindowFlags(Qt::Widget); // QMainWindow makes itself a top-level window otherwise
-    esterno->addWidget(m_corpo);
+    m_body = new QMainWindow(this);
+    m_body->setWindowFlags(Qt::Widget); // QMainWindow makes itself a top-level window otherwise
+    outer->addWidget(m_body);
 
-    BarraPulsanti = new QToolBar(m_corpo);
-    BarraPulsanti->setObjectName(S("BarraPulsanti"));
-    BarraPulsanti->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    BarraPulsanti->setFloatable(false);
-    BarraPulsanti->setIconSize(QSize(24, 24));
-    m_corpo->addToolBar(Qt::TopToolBarArea, BarraPulsanti);
+    m_barraPulsanti = new QToolBar(m_body);
+    m_barraPulsanti->setObjectName(QStringLiteral("BarraPulsanti"));
+    m_barraPulsanti->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    m_barraPulsanti->setFloatable(false);
+    m_barraPulsanti->setIconSize(QSize(24, 24));
+    m_body->addToolBar(Qt::TopToolBarArea, m_barraPulsanti);
 
-    auto bottone = [this](const char* nome, const char* suggerimento, QStyle::StandardPixmap icona) {
-        auto* b = new QToolButton(BarraPulsanti);
-        b->setObjectName(S(nome));
-        b->setToolTip(S(suggerimento));
+    auto toolButton = [this](const char* name, const char* hint, QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(m_barraPulsanti);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setToolTip(QString::fromUtf8(hint));
         b->setAutoRaise(true);
-        b->setIcon(style()->standardIcon(icona));
-        BarraPulsanti->addWidget(b);
+        b->setIcon(style()->standardIcon(icon));
+        m_barraPulsanti->addWidget(b);
         return b;
     };
-    BtnStampa = bottone("BtnStampa", "Stampa un report", QStyle::SP_FileDialogDetailedView);
-    BtnEsporta = bottone("BtnEsporta", "Esporta i dati in formato Excel", QStyle::SP_DialogSaveButton);
-    BarraPulsanti->addSeparator();
-    BtnDisabilitaMese = bottone("BtnDisabilitaMese",
+    m_btnStampa = toolButton("BtnStampa", "Stampa un report", QStyle::SP_FileDialogDetailedView);
+    m_btnEsporta = toolButton("BtnEsporta", "Esporta i dati in formato Excel", QStyle::SP_DialogSaveButton);
+    m_barraPulsanti->addSeparator();
+    m_btnDisabilitaMese = toolButton("BtnDisabilitaMese",
         "Disabilita la limitazione mensile della data. Utile per inserimenti consecutivi",
         QStyle::SP_FileDialogContentsView);
-    BtnMostraTipologie = bottone("BtnMostraTipologie",
+    m_btnMostraTipologie = toolButton("BtnMostraTipologie",
         "Abilita o disabilita la visualizzazione delle tipologie di movimento",
         QStyle::SP_FileDialogListView);
-    BtnDisabilitaMese->setCheckable(true);
-    BtnMostraTipologie->setCheckable(true);
-    connect(BtnStampa, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnStampaClick);
-    connect(BtnEsporta, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnEsportaClick);
-    connect(BtnDisabilitaMese, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnDisabilitaMeseClick);
-    connect(BtnMostraTipologie, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnDisabilitaMeseClick);
+    m_btnDisabilitaMese->setCheckable(true);
+    m_btnMostraTipologie->setCheckable(true);
+    connect(m_btnStampa, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnStampaClick);
+    connect(m_btnEsporta, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnEsportaClick);
+    connect(
+        m_btnDisabilitaMese, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnDisabilitaMeseClick);
+    connect(
+        m_btnMostraTipologie, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnDisabilitaMeseClick);
 
     // The report menus; their commands come with the summaries and stay disabled until then.
-    MenuStampa = new QMenu(this);
-    MenuStampa->setObjectName(S("MenuStampa"));
-    MenuEsporta = new QMenu(this);
-    MenuEsporta->setObjectName(S("MenuEsporta"));
-    auto voce = [](QMenu* m, const char* nome, const char* testo) {
-        QAction* a = m->addAction(S(testo));
-        a->setObjectName(S(nome));
+    m_menuStampa = new QMenu(this);
+    m_menuStampa->setObjectName(QStringLiteral("MenuStampa"));
+    m_menuEsporta = new QMenu(this);
+    m_menuEsporta->setObjectName(QStringLiteral("MenuEsporta"));
+    auto menuItem = [](QMenu* m, const char* name, const char* text) {
+        QAction* a = m->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromUtf8(name));
         a->setEnabled(false);
         return a;
     };
-    auto sottomenu = [](QMenu* m, const char* nome, const char* testo) {
-        QMenu* s = m->addMenu(S(testo));
-        s->setObjectName(S(nome));
-        s->menuAction()->setObjectName(S(nome));
+    auto subMenu = [](QMenu* m, const char* name, const char* text) {
+        QMenu* s = m->addMenu(QString::fromUtf8(text));
+        s->setObjectName(QString::fromUtf8(name));
+        s->menuAction()->setObjectName(QString::fromUtf8(name));
         return s;
     };
-    voce(MenuStampa, "PopStampaRiepilogoMensile", "Stampa riepilogo mensile");
-    QMenu* ps = sottomenu(MenuStampa, "PopStampaSituazioneAl", "Stampa situazione al...");
-    voce(ps, "Situazioneaoggi1", "Situazione a oggi");
-    voce(ps, "Situazioneafineanno1", "Situazione a fine anno");
-    voce(ps, "Situazioneadata1", "Situazione alla data");
-    QMenu* pa = sottomenu(MenuStampa, "PopStampaRiepilogoAnnuale", "Stampa riepilogo annuale");
-    voce(pa, "PopStampaRiepilogoTipologia", "Stampa riepilogo per tipologia");
-    voce(pa, "Stampariepilogopermovimento1", "Stampa riepilogo per movimento");
-    voce(MenuEsporta, "PopEsportaRiepilogoMensile", "Esporta Riepilogo Mensile");
-    QMenu* es = sottomenu(MenuEsporta, "PopEsportaSituazioneAl", "Esporta Situazione al...");
-    voce(es, "Situazioneaoggi2", "Situazione a oggi");
-    voce(es, "Situazioneafineanno2", "Situazione a fine anno");
-    voce(es, "Situazionealladata1", "Situazione alla data");
-    QMenu* ea = sottomenu(MenuEsporta, "PopEsportaRiepilogoAnnuale", "Esporta Riepilogo Annuale");
-    voce(ea, "PopEsportaRiepilogoTipologia", "Esporta riepilogo per tipologia");
-    voce(ea, "PopEsportaRiepilogopMovimento", "Esporta riepilogo per movimento");
+    menuItem(m_menuStampa, "PopStampaRiepilogoMensile", "Stampa riepilogo mensile");
+    QMenu* ps = subMenu(m_menuStampa, "PopStampaSituazioneAl", "Stampa situazione al...");
+    menuItem(ps, "Situazioneaoggi1", "Situazione a oggi");
+    menuItem(ps, "Situazioneafineanno1", "Situazione a fine anno");
+    menuItem(ps, "Situazioneadata1", "Situazione alla data");
+    QMenu* pa = subMenu(m_menuStampa, "PopStampaRiepilogoAnnuale", "Stampa riepilogo annuale");
+    menuItem(pa, "PopStampaRiepilogoTipologia", "Stampa riepilogo per tipologia");
+    menuItem(pa, "Stampariepilogopermovimento1", "Stampa riepilogo per movimento");
+    menuItem(m_menuEsporta, "PopEsportaRiepilogoMensile", "Esporta Riepilogo Mensile");
+    QMenu* es = subMenu(m_menuEsporta, "PopEsportaSituazioneAl", "Esporta Situazione al...");
+    menuItem(es, "Situazioneaoggi2", "Situazione a oggi");
+    menuItem(es, "Situazioneafineanno2", "Situazione a fine anno");
+    menuItem(es, "Situazionealladata1", "Situazione alla data");
+    QMenu* ea = subMenu(m_menuEsporta, "PopEsportaRiepilogoAnnuale", "Esporta Riepilogo Annuale");
+    menuItem(ea, "PopEsportaRiepilogoTipologia", "Esporta riepilogo per tipologia");
+    menuItem(ea, "PopEsportaRiepilogopMovimento", "Esporta riepilogo per movimento");
 
-    auto* centro = new QWidget(m_corpo);
-    auto* vcentro = new QVBoxLayout(centro);
-    vcentro->setContentsMargins(4, 2, 4, 4);
-    vcentro->setSpacing(4);
-    m_corpo->setCentralWidget(centro);
+    auto* centre = new QWidget(m_body);
+    auto* centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(4, 2, 4, 4);
+    centreLayout->setSpacing(4);
+    m_body->setCentralWidget(centre);
 
-    TabMesi = new QTabBar(centro);
-    TabMesi->setObjectName(S("TabMesi"));
-    TabMesi->setExpanding(false);
-    TabMesi->setDrawBase(false);
+    m_tabMesi = new QTabBar(centre);
+    m_tabMesi->setObjectName(QStringLiteral("TabMesi"));
+    m_tabMesi->setExpanding(false);
+    m_tabMesi->setDrawBase(false);
     for (const char* m :
         { "Gen", "Feb", "Mar", "Apr", "Mag", "Giu", "Lug", "Ago", "Set", "Ott", "Nov", "Dic" })
-        TabMesi->addTab(S(m));
-    connect(TabMesi, &QTabBar::currentChanged, this, [this] { comando([this] { TabMesiChange(); }); });
-    vcentro->addWidget(TabMesi);
+        m_tabMesi->addTab(QString::fromUtf8(m));
+    connect(m_tabMesi, &QTabBar::currentChanged, this, [this] { guarded([this] { TabMesiChange(); }); });
+    centreLayout->addWidget(m_tabMesi);
 
     // The tab area: the two side panels, 3 pixels apart, inside an 8-pixel frame each side.
-    m_areaMesi = new QFrame(centro);
-    m_areaMesi->setObjectName(S("AreaMesi"));
-    static_cast<QFrame*>(m_areaMesi)->setFrameShape(QFrame::StyledPanel);
-    auto* hpannelli = new QHBoxLayout(m_areaMesi);
-    hpannelli->setContentsMargins(8, 6, 8, 6);
-    hpannelli->setSpacing(3);
-    QWidget* pe = costruisciPannello(*m_entrate, S("Entrate"), colori::kVerdeEntrate, colori::kSfondoEntrate,
-        S("Importa i movimenti di entrata da un file CSV"));
-    pe->setObjectName(S("PannelloEntrate"));
-    QWidget* pu = costruisciPannello(*m_uscite, S("Uscite"), colori::kRossoUscite, colori::kSfondoUscite,
-        S("Importa i movimenti di uscita da un file CSV"));
-    pu->setObjectName(S("PannelloUscite"));
-    hpannelli->addWidget(pe);
-    hpannelli->addWidget(pu);
-    vcentro->addWidget(m_areaMesi, 1);
-    m_areaMesi->installEventFilter(this);
+    m_monthArea = new QFrame(centre);
+    m_monthArea->setObjectName(QStringLiteral("AreaMesi"));
+    static_cast<QFrame*>(m_monthArea)->setFrameShape(QFrame::StyledPanel);
+    auto* panelsLayout = new QHBoxLayout(m_monthArea);
+    panelsLayout->setContentsMargins(8, 6, 8, 6);
+    panelsLayout->setSpacing(3);
+    QWidget* pe = buildSidePanel(*m_income, QStringLiteral("Entrate"), colours::kIncomeGreen,
+        colours::kIncomeBackground, QStringLiteral("Importa i movimenti di entrata da un file CSV"));
+    pe->setObjectName(QStringLiteral("PannelloEntrate"));
+    QWidget* pu = buildSidePanel(*m_expenses, QStringLiteral("Uscite"), colours::kExpenseRed,
+        colours::kExpenseBackground, QStringLiteral("Importa i movimenti di uscita da un file CSV"));
+    pu->setObjectName(QStringLiteral("PannelloUscite"));
+    panelsLayout->addWidget(pe);
+    panelsLayout->addWidget(pu);
+    centreLayout->addWidget(m_monthArea, 1);
+    m_monthArea->installEventFilter(this);
 
-    vcentro->addWidget(costruisciTotali());
+    centreLayout->addWidget(buildTotals());
 
     connect(
-        m_entrate->aggiungi, &QPushButton::clicked, this, &TFormDettagliCategoria::BtnAggiungiEntrataClick);
+        m_income->addButton, &QPushButton::clicked, this, &TFormDettagliCategoria::BtnAggiungiEntrataClick);
+    connect(m_income->updateButton, &QPushButton::clicked, this,
+        &TFormDettagliCategoria::BtnAggiornaEntrataClick);
     connect(
-        m_entrate->aggiorna, &QPushButton::clicked, this, &TFormDettagliCategoria::BtnAggiornaEntrataClick);
-    connect(m_entrate->elimina, &QPushButton::clicked, this, &TFormDettagliCategoria::BtnEliminaEntrataClick);
-    connect(m_uscite->aggiungi, &QPushButton::clicked, this, &TFormDettagliCategoria::BtnAggiungiUscitaClick);
-    connect(m_uscite->aggiorna, &QPushButton::clicked, this, &TFormDettagliCategoria::BtnAggiornaUscitaClick);
-    connect(m_uscite->elimina, &QPushButton::clicked, this, &TFormDettagliCategoria::BtnEliminaUscitaClick);
-    connect(m_entrate->importa, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnImportaEntrateClick);
-    connect(m_uscite->importa, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnImportaUsciteClick);
+        m_income->deleteButton, &QPushButton::clicked, this, &TFormDettagliCategoria::BtnEliminaEntrataClick);
+    connect(
+        m_expenses->addButton, &QPushButton::clicked, this, &TFormDettagliCategoria::BtnAggiungiUscitaClick);
+    connect(m_expenses->updateButton, &QPushButton::clicked, this,
+        &TFormDettagliCategoria::BtnAggiornaUscitaClick);
+    connect(m_expenses->deleteButton, &QPushButton::clicked, this,
+        &TFormDettagliCategoria::BtnEliminaUscitaClick);
+    connect(
+        m_income->importButton, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnImportaEntrateClick);
+    connect(m_expenses->importButton, &QToolButton::clicked, this,
+        &TFormDettagliCategoria::BtnImportaUsciteClick);
 }
 
-QWidget* TFormDettagliCategoria::costruisciPannello(Lato& l, const QString& titolo, const QColor& colore,
-    const QColor& sfondo, const QString& suggerimentoImporta)
+QWidget* TFormDettagliCategoria::buildSidePanel(
+    Side& l, const QString& title, const QColor& colour, const QColor& background, const QString& importHint)
 {
-    auto* pannello = new QWidget(m_areaMesi);
-    auto* v = new QVBoxLayout(pannello);
+    auto* panel = new QWidget(m_monthArea);
+    auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
 
-    l.titolo = new FlatPanel(pannello);
-    l.titolo->setObjectName(S("PnlTitolo") + l.plurale);
-    l.titolo->setColor(colore);
-    l.titolo->setText(titolo);
-    l.titolo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont f = l.titolo->font();
+    l.title = new FlatPanel(panel);
+    l.title->setObjectName(QStringLiteral("PnlTitolo") + l.plural);
+    l.title->setColor(colour);
+    l.title->setText(title);
+    l.title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont f = l.title->font();
     f.setBold(true);
-    l.titolo->setFont(f);
-    QPalette pt = l.titolo->palette();
+    l.title->setFont(f);
+    QPalette pt = l.title->palette();
     pt.setColor(QPalette::WindowText, Qt::white);
-    l.titolo->setPalette(pt);
-    l.titolo->setFixedHeight(22);
-    auto* ht = new QHBoxLayout(l.titolo);
+    l.title->setPalette(pt);
+    l.title->setFixedHeight(22);
+    auto* ht = new QHBoxLayout(l.title);
     ht->setContentsMargins(0, 1, 2, 1);
     ht->addStretch(1);
-    l.importa = new QToolButton(l.titolo);
-    l.importa->setObjectName(S("BtnImporta") + l.plurale);
-    l.importa->setToolTip(suggerimentoImporta);
-    l.importa->setAutoRaise(true);
-    l.importa->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    l.importa->setIconSize(QSize(14, 14));
-    l.importa->setFixedSize(20, 20);
-    ht->addWidget(l.importa);
-    v->addWidget(l.titolo);
+    l.importButton = new QToolButton(l.title);
+    l.importButton->setObjectName(QStringLiteral("BtnImporta") + l.plural);
+    l.importButton->setToolTip(importHint);
+    l.importButton->setAutoRaise(true);
+    l.importButton->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    l.importButton->setIconSize(QSize(14, 14));
+    l.importButton->setFixedSize(20, 20);
+    ht->addWidget(l.importButton);
+    v->addWidget(l.title);
 
-    l.griglia = new QTableView(pannello);
-    l.griglia->setObjectName(S("Griglia") + l.plurale);
-    l.griglia->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    l.griglia->setSelectionBehavior(QAbstractItemView::SelectRows);
-    l.griglia->setSelectionMode(QAbstractItemView::SingleSelection);
-    l.griglia->verticalHeader()->hide();
-    l.griglia->verticalHeader()->setDefaultSectionSize(l.griglia->fontMetrics().height() + 6);
-    l.griglia->setWordWrap(false);
-    l.griglia->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette pg = l.griglia->palette();
-    pg.setColor(QPalette::Base, sfondo);
+    l.grid = new QTableView(panel);
+    l.grid->setObjectName(QStringLiteral("Griglia") + l.plural);
+    l.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    l.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l.grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    l.grid->verticalHeader()->hide();
+    l.grid->verticalHeader()->setDefaultSectionSize(l.grid->fontMetrics().height() + 6);
+    l.grid->setWordWrap(false);
+    l.grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette pg = l.grid->palette();
+    pg.setColor(QPalette::Base, background);
     // The selection stays visible when the grid loses the focus.
     pg.setColor(QPalette::Inactive, QPalette::Highlight, pg.color(QPalette::Active, QPalette::Highlight));
     pg.setColor(
         QPalette::Inactive, QPalette::HighlightedText, pg.color(QPalette::Active, QPalette::HighlightedText));
-    l.griglia->setPalette(pg);
-    l.modello = new GrigliaModello(l.tabella, l.griglia);
-    l.griglia->setModel(l.modello);
-    l.disegno = new GrigliaDelegate(
-        m_elenco,
+    l.grid->setPalette(pg);
+    l.model = new SideGridModel(l.table, l.grid);
+    l.grid->setModel(l.model);
+    l.painter = new SideGridDelegate(
+        m_typeList,
         [&l](const QModelIndex& i) {
-            const int c
-                = l.tabella->FindField(S("Tipologia")) ? l.tabella->FieldByName(S("Tipologia")).Index() : -1;
-            return c < 0 ? QString() : l.tabella->VisibleValue(i.row(), c).text();
+            const int c = l.table->FindField(QStringLiteral("Tipologia"))
+                ? l.table->FieldByName(QStringLiteral("Tipologia")).Index()
+                : -1;
+            return c < 0 ? QString() : l.table->VisibleValue(i.row(), c).text();
         },
-        l.griglia);
-    l.disegno->setValoreSaldo([&l](const QModelIndex& i) {
-        const Field* saldo = l.tabella->FindField(S("Saldo"));
-        return saldo ? l.tabella->VisibleValue(i.row(), saldo->Index()).number() : 0.0;
+        l.grid);
+    l.painter->setBalanceValue([&l](const QModelIndex& i) {
+        const Field* balanceField = l.table->FindField(QStringLiteral("Saldo"));
+        return balanceField ? l.table->VisibleValue(i.row(), balanceField->Index()).number() : 0.0;
     });
-    l.griglia->setItemDelegate(l.disegno);
-    l.griglia->viewport()->installEventFilter(this);
-    l.griglia->installEventFilter(this);
-    connect(l.griglia, &QTableView::clicked, this, [this, &l](const QModelIndex& i) {
-        comando([&] {
-            grigliaCorrente(l, i.row());
-            AggiornaCampi(l.parola);
+    l.grid->setItemDelegate(l.painter);
+    l.grid->viewport()->installEventFilter(this);
+    l.grid->installEventFilter(this);
+    connect(l.grid, &QTableView::clicked, this, [this, &l](const QModelIndex& i) {
+        guarded([&] {
+            followGridRow(l, i.row());
+            AggiornaCampi(l.word);
         });
     });
-    connect(l.griglia->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, &l] {
-        if (!l.sincronizzando)
-            comando([&] { AggiornaCampi(l.parola); });
+    connect(l.grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, &l] {
+        if (!l.syncing)
+            guarded([&] { AggiornaCampi(l.word); });
     });
-    connect(l.modello, &QAbstractItemModel::modelReset, this, [this, &l] { ridimensionaColonne(l); });
+    connect(l.model, &QAbstractItemModel::modelReset, this, [this, &l] { resizeColumns(l); });
     // The grid's selection follows the table's current row.
-    auto segui = [&l] {
-        const int r = l.modello->currentRow();
-        l.sincronizzando = true;
-        if (r >= 0 && r < l.modello->rowCount())
-            l.griglia->selectRow(r);
+    auto follow = [&l] {
+        const int r = l.model->currentRow();
+        l.syncing = true;
+        if (r >= 0 && r < l.model->rowCount())
+            l.grid->selectRow(r);
         else
-            l.griglia->clearSelection();
-        l.sincronizzando = false;
+            l.grid->clearSelection();
+        l.syncing = false;
     };
-    connect(l.modello, &RecordTableModel::currentRowChanged, this, segui);
-    connect(l.modello, &QAbstractItemModel::modelReset, this, segui);
-    v->addWidget(l.griglia, 1);
+    connect(l.model, &RecordTableModel::currentRowChanged, this, follow);
+    connect(l.model, &QAbstractItemModel::modelReset, this, follow);
+    v->addWidget(l.grid, 1);
 
-    l.dettaglio = new QWidget(pannello);
-    l.dettaglio->setObjectName(S("PnlDettaglio") + l.plurale);
-    l.dettaglio->setFixedHeight(178);
-    l.dettaglio->installEventFilter(this);
-    const char* nomi[] = { "Data", "Importo", "Tipo", "Commento" };
+    l.editArea = new QWidget(panel);
+    l.editArea->setObjectName(QStringLiteral("PnlDettaglio") + l.plural);
+    l.editArea->setFixedHeight(178);
+    l.editArea->installEventFilter(this);
+    const char* labelNames[] = { "Data", "Importo", "Tipo", "Commento" };
     for (int i = 0; i < 4; ++i) {
-        l.etichette[i] = new QLabel(S(nomi[i]), l.dettaglio);
+        l.labels[i] = new QLabel(QString::fromUtf8(labelNames[i]), l.editArea);
         // The labels share 43 pixels left of the fields: a smaller type keeps "Importo" whole.
-        QFont f = l.etichette[i]->font();
-        while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(S("Importo")) > 42)
+        QFont f = l.labels[i]->font();
+        while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(QStringLiteral("Importo")) > 42)
             f.setPointSizeF(f.pointSizeF() - 0.5);
-        l.etichette[i]->setFont(f);
-        l.etichette[i]->setObjectName(S("Lbl") + S(nomi[i]) + l.parola);
+        l.labels[i]->setFont(f);
+        l.labels[i]->setObjectName(QStringLiteral("Lbl") + QString::fromUtf8(labelNames[i]) + l.word);
     }
-    l.data = new QDateEdit(l.dettaglio);
-    l.data->setObjectName(S("EditS_Data") + l.parola);
-    l.data->setCalendarPopup(true);
-    l.data->setDisplayFormat(SystemFormats::shortDateFormat());
-    l.movimento = new ImportoEdit(l.dettaglio);
-    l.movimento->setObjectName(S("EditS_Movimento") + l.parola);
-    l.tipologia = new TipologiaCombo(l.dettaglio);
-    l.tipologia->setObjectName(S("EditS_Tipologia") + l.parola);
-    l.commento = new QPlainTextEdit(l.dettaglio);
-    l.commento->setObjectName(S("EditS_Commento") + l.parola);
-    l.commento->setTabChangesFocus(true);
-    l.aggiungi = new QPushButton(S("Aggiungi"), l.dettaglio);
-    l.aggiungi->setObjectName(S("BtnAggiungi") + l.parola);
-    l.aggiorna = new QPushButton(S("Aggiorna"), l.dettaglio);
-    l.aggiorna->setObjectName(S("BtnAggiorna") + l.parola);
-    l.elimina = new QPushButton(S("  Elimina"), l.dettaglio);
-    l.elimina->setObjectName(S("BtnElimina") + l.parola);
-    for (QPushButton* b : { l.aggiungi, l.aggiorna, l.elimina })
+    l.date = new QDateEdit(l.editArea);
+    l.date->setObjectName(QStringLiteral("EditS_Data") + l.word);
+    l.date->setCalendarPopup(true);
+    l.date->setDisplayFormat(SystemFormats::shortDateFormat());
+    l.amount = new AmountEdit(l.editArea);
+    l.amount->setObjectName(QStringLiteral("EditS_Movimento") + l.word);
+    l.type = new TypeCombo(l.editArea);
+    l.type->setObjectName(QStringLiteral("EditS_Tipologia") + l.word);
+    l.comment = new QPlainTextEdit(l.editArea);
+    l.comment->setObjectName(QStringLiteral("EditS_Commento") + l.word);
+    l.comment->setTabChangesFocus(true);
+    l.addButton = new QPushButton(QStringLiteral("Aggiungi"), l.editArea);
+    l.addButton->setObjectName(QStringLiteral("BtnAggiungi") + l.word);
+    l.updateButton = new QPushButton(QStringLiteral("Aggiorna"), l.editArea);
+    l.updateButton->setObjectName(QStringLiteral("BtnAggiorna") + l.word);
+    l.deleteButton = new QPushButton(QStringLiteral("  Elimina"), l.editArea);
+    l.deleteButton->setObjectName(QStringLiteral("BtnElimina") + l.word);
+    for (QPushButton* b : { l.addButton, l.updateButton, l.deleteButton })
         b->setAutoDefault(false);
-    v->addWidget(l.dettaglio);
-    return pannello;
+    v->addWidget(l.editArea);
+    return panel;
 }
 
-QWidget* TFormDettagliCategoria::costruisciTotali()
+QWidget* TFormDettagliCategoria::buildTotals()
 {
-    auto* barra = new QWidget(this);
-    barra->setObjectName(S("BarraTotali"));
-    auto* h = new QHBoxLayout(barra);
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("BarraTotali"));
+    auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
-    auto casella = [&](const char* nome, const char* suggerimento, const QColor& colore) {
-        auto* p = new FlatPanel(barra);
-        p->setObjectName(S("Pnl") + S(nome).mid(3));
-        p->setColor(colore);
-        p->setToolTip(S(suggerimento));
+    auto totalBox = [&](const char* name, const char* hint, const QColor& colour) {
+        auto* p = new FlatPanel(bar);
+        p->setObjectName(QStringLiteral("Pnl") + QString::fromUtf8(name).mid(3));
+        p->setColor(colour);
+        p->setToolTip(QString::fromUtf8(hint));
         p->setFixedHeight(26);
         auto* lay = new QHBoxLayout(p);
         lay->setContentsMargins(2, 2, 2, 2);
-        auto* etichetta = new QLabel(S("0,00"), p);
-        etichetta->setObjectName(S(nome));
-        etichetta->setAlignment(Qt::AlignCenter);
-        etichetta->setToolTip(S(suggerimento));
-        QFont f = etichetta->font();
+        auto* label = new QLabel(QStringLiteral("0,00"), p);
+        label->setObjectName(QString::fromUtf8(name));
+        label->setAlignment(Qt::AlignCenter);
+        label->setToolTip(QString::fromUtf8(hint));
+        QFont f = label->font();
         f.setBold(true);
-        etichetta->setFont(f);
-        QPalette pl = etichetta->palette();
+        label->setFont(f);
+        QPalette pl = label->palette();
         pl.setColor(QPalette::WindowText, Qt::white);
-        etichetta->setPalette(pl);
-        lay->addWidget(etichetta);
+        label->setPalette(pl);
+        lay->addWidget(label);
         h->addWidget(p, 1);
-        return etichetta;
+        return label;
     };
-    auto segno = [&](const char* nome, const char* testo) {
-        auto* s = new QLabel(S(testo), barra);
-        s->setObjectName(S(nome));
+    auto sign = [&](const char* name, const char* text) {
+        auto* s = new QLabel(QString::fromUtf8(text), bar);
+        s->setObjectName(QString::fromUtf8(name));
         QFont f = s->font();
         f.setBold(true);
         f.setPointSize(f.pointSize() + 2);
         s->setFont(f);
         s->setAlignment(Qt::AlignCenter);
         s->setFixedWidth(14);
-        s->setProperty("immagine", S(nome));
-        m_segni.append(s);
+        s->setProperty("immagine", QString::fromUtf8(name));
+        m_signs.append(s);
         h->addWidget(s);
     };
-    LblTotIniziale = casella("LblTotIniziale", "Saldo inizio mese", colori::kArancioSaldoIniziale);
-    segno("SegnoPiu", "+");
-    LblTotEntrate = casella("LblTotEntrate", "Entrate mese", colori::kVerdeEntrate);
-    segno("SegnoMeno", "\xe2\x88\x92");
-    LblTotUscite = casella("LblTotUscite", "Uscite mese", colori::kRossoUscite);
-    segno("SegnoUguale", "=");
-    LblTotMovimenti = casella("LblTotMovimenti", "Saldo fine mese", colori::kBluSaldoFinale);
-    return barra;
+    m_lblTotIniziale = totalBox("LblTotIniziale", "Saldo inizio mese", colours::kOpeningOrange);
+    sign("SegnoPiu", "+");
+    m_lblTotEntrate = totalBox("LblTotEntrate", "Entrate mese", colours::kIncomeGreen);
+    sign("SegnoMeno", "\xe2\x88\x92");
+    m_lblTotUscite = totalBox("LblTotUscite", "Uscite mese", colours::kExpenseRed);
+    sign("SegnoUguale", "=");
+    m_lblTotMovimenti = totalBox("LblTotMovimenti", "Saldo fine mese", colours::kClosingBlue);
+    return bar;
 }
 
 // ---- events ---------------------------------------------------------------------------------
 
 void TFormDettagliCategoria::FormCreate()
 {
-    const std::pair<QAbstractButton*, const char*> pulsanti[] = {
-        { BtnStampa, "BtnStampaDoc" },
-        { BtnEsporta, "BtnXlsDoc" },
-        { BtnDisabilitaMese, "BtnRangeDate" },
-        { BtnMostraTipologie, "BtnTags" },
-        { m_entrate->importa, "BtnImportCsv" },
-        { m_uscite->importa, "BtnImportCsv" },
-        { m_entrate->aggiungi, "BtnAggiungi" },
-        { m_entrate->aggiorna, "BtnAggiorna" },
-        { m_entrate->elimina, "BtnElimina" },
-        { m_uscite->aggiungi, "BtnAggiungi" },
-        { m_uscite->aggiorna, "BtnAggiorna" },
-        { m_uscite->elimina, "BtnElimina" },
+    const std::pair<QAbstractButton*, const char*> buttons[] = {
+        { m_btnStampa, "BtnStampaDoc" },
+        { m_btnEsporta, "BtnXlsDoc" },
+        { m_btnDisabilitaMese, "BtnRangeDate" },
+        { m_btnMostraTipologie, "BtnTags" },
+        { m_income->importButton, "BtnImportCsv" },
+        { m_expenses->importButton, "BtnImportCsv" },
+        { m_income->addButton, "BtnAggiungi" },
+        { m_income->updateButton, "BtnAggiorna" },
+        { m_income->deleteButton, "BtnElimina" },
+        { m_expenses->addButton, "BtnAggiungi" },
+        { m_expenses->updateButton, "BtnAggiorna" },
+        { m_expenses->deleteButton, "BtnElimina" },
     };
-    for (const auto& [pulsante, immagine] : pulsanti) {
-        const QIcon riserva = pulsante->icon();
+    for (const auto& [button, picture] : buttons) {
+        const QIcon fallbackIcon = button->icon();
         try {
-            SkinButton(pulsante, S(immagine));
+            SkinButton(button, QString::fromUtf8(picture));
         } catch (const std::exception&) {
             // An unreadable picture leaves the button as it was.
         }
-        if (pulsante->icon().isNull())
-            pulsante->setIcon(riserva);
+        if (button->icon().isNull())
+            button->setIcon(fallbackIcon);
     }
-    for (QLabel* segno : m_segni) {
-        const QImage img = LoadPngPicture(segno->property("immagine").toString());
+    for (QLabel* sign : m_signs) {
+        const QImage img = LoadPngPicture(sign->property("immagine").toString());
         if (!img.isNull()) {
-            segno->setPixmap(QPixmap::fromImage(img));
-            segno->setFixedWidth(img.width() + 2);
+            sign->setPixmap(QPixmap::fromImage(img));
+            sign->setFixedWidth(img.width() + 2);
         }
     }
 }
@@ -518,9 +496,9 @@ void TFormDettagliCategoria::FormCreate()
 void TFormDettagliCategoria::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_mostrata) {
-        m_mostrata = true;
-        comando([this] { FormShow(); });
+    if (!m_shown) {
+        m_shown = true;
+        guarded([this] { FormShow(); });
     }
 }
 
@@ -533,24 +511,24 @@ void TFormDettagliCategoria::resizeEvent(QResizeEvent* event)
 bool TFormDettagliCategoria::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == m_areaMesi)
+        if (watched == m_monthArea)
             FormResize();
-        else if (watched == m_entrate->dettaglio)
+        else if (watched == m_income->editArea)
             PnlDettaglioEntrateResize();
-        else if (watched == m_uscite->dettaglio)
+        else if (watched == m_expenses->editArea)
             PnlDettaglioUsciteResize();
-        else if (watched == m_entrate->griglia)
-            ridimensionaColonne(*m_entrate);
-        else if (watched == m_uscite->griglia)
-            ridimensionaColonne(*m_uscite);
+        else if (watched == m_income->grid)
+            resizeColumns(*m_income);
+        else if (watched == m_expenses->grid)
+            resizeColumns(*m_expenses);
     } else if (event->type() == QEvent::KeyRelease) {
-        for (Lato* l : { m_entrate.get(), m_uscite.get() }) {
-            if (watched == l->griglia) {
-                comando([&] {
-                    const QModelIndex i = l->griglia->currentIndex();
+        for (Side* l : { m_income.get(), m_expenses.get() }) {
+            if (watched == l->grid) {
+                guarded([&] {
+                    const QModelIndex i = l->grid->currentIndex();
                     if (i.isValid())
-                        grigliaCorrente(*l, i.row());
-                    AggiornaCampi(l->parola);
+                        followGridRow(*l, i.row());
+                    AggiornaCampi(l->word);
                 });
             }
         }
@@ -558,238 +536,223 @@ bool TFormDettagliCategoria::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormDettagliCategoria::comando(const std::function<void()>& f)
+void TFormDettagliCategoria::buildTypeList()
 {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        MostraErrore(QString::fromUtf8(e.what()));
-    }
-}
-
-void TFormDettagliCategoria::costruisciElencoTipologie()
-{
-    m_elenco.clear();
+    m_typeList.clear();
     RecordTable& t = m_ledger.dc().Tipologie;
-    const Field* nome = t.FindField(S("Tipologia"));
-    const Field* colore = t.FindField(S("Colore"));
-    if (nome) {
+    const Field* name = t.FindField(QStringLiteral("Tipologia"));
+    const Field* colour = t.FindField(QStringLiteral("Colore"));
+    if (name) {
         for (t.First(); !t.Eof(); t.Next()) {
             std::optional<int> c;
-            if (colore && !colore->IsNull())
-                c = static_cast<int>(colore->AsInteger());
-            m_elenco.append(nome->AsString(), c);
+            if (colour && !colour->IsNull())
+                c = static_cast<int>(colour->AsInteger());
+            m_typeList.append(name->AsString(), c);
         }
         t.First();
     }
-    m_entrate->tipologia->setElenco(&m_elenco);
-    m_uscite->tipologia->setElenco(&m_elenco);
+    m_income->type->setTypeList(&m_typeList);
+    m_expenses->type->setTypeList(&m_typeList);
 }
 
 void TFormDettagliCategoria::FormShow()
 {
-    m_larghezzaTipologie
-        = SettingsReady() ? GetSettings().ReadInteger(S("Interfaccia"), S("LarghezzaTipologie"), 64) : 64;
-    m_entrate->disegno->setLarghezzaTipologie(m_larghezzaTipologie);
-    m_uscite->disegno->setLarghezzaTipologie(m_larghezzaTipologie);
-    costruisciElencoTipologie();
+    m_typeBoxWidth = SettingsReady()
+        ? GetSettings().ReadInteger(QStringLiteral("Interfaccia"), QStringLiteral("LarghezzaTipologie"), 64)
+        : 64;
+    m_income->painter->setTypeBoxWidth(m_typeBoxWidth);
+    m_expenses->painter->setTypeBoxWidth(m_typeBoxWidth);
+    buildTypeList();
     RicaricaCategoria();
 }
 
 void TFormDettagliCategoria::RicaricaCategoria()
 {
-    setWindowTitle(S("Dettagli categoria - ") + m_ledger.NomeCategoria);
+    setWindowTitle(QStringLiteral("Dettagli categoria - ") + m_ledger.NomeCategoria());
     // A reload (the watched-folder import) can come while the user works on a movement: each side
     // goes back to the movement it stood on, found again by its values, with the edit fields as
     // the user left them, so Aggiorna and Elimina act on that movement and never on the row that
     // happens to be current after the reload. A movement no longer there leaves the side on the
     // month's last row, its fields showing that row.
-    struct Posizione {
-        Lato* lato;
-        std::optional<TMovimento> movimento;
-        QDate data;
-        QString importo;
-        QString commento;
-        QString tipologia;
+    struct SavedPosition {
+        Side* side;
+        std::optional<TMovimento> movement;
+        QDate date;
+        QString amountText;
+        QString commentText;
+        QString typeName;
     };
-    std::vector<Posizione> posizioni;
-    if (m_caricata) {
-        for (Lato* l : { m_entrate.get(), m_uscite.get() })
-            posizioni.push_back({ l, m_ledger.MovimentoCorrente(*l->tabella), l->data->date(),
-                l->movimento->text(), l->commento->toPlainText(), l->tipologia->tipologia() });
+    std::vector<SavedPosition> positions;
+    if (m_loaded) {
+        for (Side* l : { m_income.get(), m_expenses.get() })
+            positions.push_back({ l, m_ledger.currentMovement(*l->table), l->date->date(), l->amount->text(),
+                l->comment->toPlainText(), l->type->typeName() });
     }
-    m_ledger.RicaricaMovimenti();
-    m_caricata = true;
+    m_ledger.reloadSides();
+    m_loaded = true;
     TabMesiChange();
-    for (const Posizione& p : posizioni) {
-        if (!p.movimento || !m_ledger.TrovaMovimento(*p.lato->tabella, *p.movimento))
+    for (const SavedPosition& p : positions) {
+        if (!p.movement || !m_ledger.findMovement(*p.side->table, *p.movement))
             continue;
-        p.lato->data->setDate(p.data);
-        p.lato->movimento->setText(p.importo);
-        p.lato->commento->setPlainText(p.commento);
-        p.lato->tipologia->setTipologia(p.tipologia);
+        p.side->date->setDate(p.date);
+        p.side->amount->setText(p.amountText);
+        p.side->comment->setPlainText(p.commentText);
+        p.side->type->setTypeName(p.typeName);
     }
 }
 
-void TFormDettagliCategoria::mostraTotali()
+void TFormDettagliCategoria::showTotals()
 {
-    const TotaliMese& t = m_ledger.Totali();
-    LblTotIniziale->setText(FormatImporto(t.saldoIniziale));
-    LblTotEntrate->setText(FormatImporto(t.entrate));
-    LblTotUscite->setText(FormatImporto(t.uscite));
-    LblTotMovimenti->setText(FormatImporto(t.saldoFinale));
+    const MonthTotals& t = m_ledger.totals();
+    m_lblTotIniziale->setText(formatAmount(t.opening));
+    m_lblTotEntrate->setText(formatAmount(t.income));
+    m_lblTotUscite->setText(formatAmount(t.expenses));
+    m_lblTotMovimenti->setText(formatAmount(t.closing));
 }
 
 void TFormDettagliCategoria::TabMesiChange()
 {
-    const int mese = TabMesi->currentIndex() + 1;
-    m_ledger.CambiaMese(mese);
-    mostraTotali();
+    const int month = m_tabMesi->currentIndex() + 1;
+    m_ledger.changeMonth(month);
+    showTotals();
 
-    const int anno = m_ledger.Anno;
-    const bool annoIntero = BtnDisabilitaMese->isChecked();
-    const QDate dal = annoIntero ? QDate(anno, 1, 1) : dt::firstDayOfMonth(anno, mese);
-    const QDate al = annoIntero ? QDate(anno, 12, 31) : dt::lastDayOfMonth(anno, mese);
-    m_ledger.SelezionaMese(mese);
+    const int year = m_ledger.Anno();
+    const bool wholeYear = m_btnDisabilitaMese->isChecked();
+    const QDate from = wholeYear ? QDate(year, 1, 1) : dt::firstDayOfMonth(year, month);
+    const QDate to = wholeYear ? QDate(year, 12, 31) : dt::lastDayOfMonth(year, month);
+    m_ledger.selectMonth(month);
 
     // Widen first (a year outside 2000..2999 widens to cover itself), refresh, then narrow;
     // maximum before minimum each time.
-    const QDate minimo = std::min(QDate(2000, 1, 1), QDate(anno, 1, 1));
-    const QDate massimo = std::max(QDate(2999, 12, 31), QDate(anno, 12, 31));
-    for (Lato* l : { m_entrate.get(), m_uscite.get() }) {
-        l->data->setMaximumDate(massimo);
-        l->data->setMinimumDate(minimo);
+    const QDate minimum = std::min(QDate(2000, 1, 1), QDate(year, 1, 1));
+    const QDate maximum = std::max(QDate(2999, 12, 31), QDate(year, 12, 31));
+    for (Side* l : { m_income.get(), m_expenses.get() }) {
+        l->date->setMaximumDate(maximum);
+        l->date->setMinimumDate(minimum);
     }
-    AggiornaCampi(m_entrate->parola);
-    AggiornaCampi(m_uscite->parola);
-    for (Lato* l : { m_entrate.get(), m_uscite.get() }) {
-        l->data->setMaximumDate(al);
-        l->data->setMinimumDate(dal);
-        l->griglia->viewport()->update();
+    AggiornaCampi(m_income->word);
+    AggiornaCampi(m_expenses->word);
+    for (Side* l : { m_income.get(), m_expenses.get() }) {
+        l->date->setMaximumDate(to);
+        l->date->setMinimumDate(from);
+        l->grid->viewport()->update();
     }
 }
 
-void TFormDettagliCategoria::AggiornaCampi(const QString& nomeLato)
+void TFormDettagliCategoria::AggiornaCampi(const QString& sideName)
 {
-    Lato& l = lato(nomeLato);
-    RecordTable& t = *l.tabella;
+    Side& l = side(sideName);
+    RecordTable& t = *l.table;
     if (t.IsEmpty() || t.RecNo() < 0) {
-        l.data->setDate(dt::firstDayOfMonth(m_ledger.Anno, std::max(1, m_ledger.MeseSelezionato())));
-        l.commento->setPlainText(QString());
-        l.movimento->setValue(0);
-        l.tipologia->setTipologia(QString());
+        l.date->setDate(dt::firstDayOfMonth(m_ledger.Anno(), std::max(1, m_ledger.selectedMonth())));
+        l.comment->setPlainText(QString());
+        l.amount->setValue(0);
+        l.type->setTypeName(QString());
         return;
     }
-    l.data->setDate(dt::toDate(t.FieldByName(S("Data")).AsDateTime()));
-    l.commento->setPlainText(t.FieldByName(S("Commento")).AsString());
-    l.movimento->setValue(t.FieldByName(S("Movimento")).AsFloat());
-    l.tipologia->setTipologia(t.FieldByName(S("Tipologia")).AsString());
+    l.date->setDate(dt::toDate(t.FieldByName(QStringLiteral("Data")).AsDateTime()));
+    l.comment->setPlainText(t.FieldByName(QStringLiteral("Commento")).AsString());
+    l.amount->setValue(t.FieldByName(QStringLiteral("Movimento")).AsFloat());
+    l.type->setTypeName(t.FieldByName(QStringLiteral("Tipologia")).AsString());
 }
 
-void TFormDettagliCategoria::grigliaCorrente(Lato& l, int riga)
+void TFormDettagliCategoria::followGridRow(Side& l, int row)
 {
-    if (riga >= 0 && riga != l.tabella->RecNo())
-        l.modello->setCurrentRow(riga);
+    if (row >= 0 && row != l.table->RecNo())
+        l.model->setCurrentRow(row);
 }
 
 // ---- commands -------------------------------------------------------------------------------
 
-void TFormDettagliCategoria::memorizza(Lato& l, ModoMemorizza modo)
+void TFormDettagliCategoria::storeFromFields(Side& l, StoreMode mode)
 {
-    comando([&] {
+    guarded([&] {
         bool ok = false;
         TMovimento m;
-        m.Tipologia = l.tipologia->tipologia();
-        m.Commento = l.commento->toPlainText();
-        m.Movimento = l.movimento->value(&ok);
+        m.Tipologia = l.type->typeName();
+        m.Commento = l.comment->toPlainText();
+        m.Movimento = l.amount->value(&ok);
         if (!ok)
             m.Movimento = std::nan("");
-        m.Data = l.data->date().isValid() ? dt::fromDate(l.data->date()) : 0;
-        if (!m_ledger.MemorizzaMovimento(m, *l.tabella, modo))
-            ShowError(S(kMsgFormatoMovimento));
-        m_ledger.SalvaMovimenti(*l.tabella, l.suffisso);
+        m.Data = l.date->date().isValid() ? dt::fromDate(l.date->date()) : 0;
+        if (!m_ledger.storeMovement(m, *l.table, mode))
+            ShowError(QString::fromUtf8(kMovementFormatMessage));
+        m_ledger.SalvaMovimenti(*l.table, l.suffix);
         m_ledger.AggiornaMese();
-        mostraTotali();
-        AggiornaCampi(l.parola);
+        showTotals();
+        AggiornaCampi(l.word);
     });
 }
 
-void TFormDettagliCategoria::elimina(Lato& l)
+void TFormDettagliCategoria::deleteCurrent(Side& l)
 {
-    comando([&] {
-        const std::optional<TMovimento> scelto = m_ledger.MovimentoCorrente(*l.tabella);
-        if (!scelto) {
-            ShowInfo(S(kMsgNienteDaEliminare));
+    guarded([&] {
+        const std::optional<TMovimento> chosen = m_ledger.currentMovement(*l.table);
+        if (!chosen) {
+            ShowInfo(QString::fromUtf8(kNothingToDeleteMessage));
             return;
         }
-        if (AskConfirm(S("Eliminare il movimento selezionato?")) != IDYES)
+        if (AskConfirm(QStringLiteral("Eliminare il movimento selezionato?")) != IDYES)
             return;
         // While the question was open the side may have been reloaded and its current row moved:
         // the confirmed movement is found again by its values, or nothing is deleted.
-        if (!m_ledger.TrovaMovimento(*l.tabella, *scelto)) {
-            ShowInfo(S(kMsgMovimentoNonPresente));
-            AggiornaCampi(l.parola);
+        if (!m_ledger.findMovement(*l.table, *chosen)) {
+            ShowInfo(QString::fromUtf8(kMovementGoneMessage));
+            AggiornaCampi(l.word);
             return;
         }
-        l.tabella->Delete();
-        m_ledger.SalvaMovimenti(*l.tabella, l.suffisso);
-        AggiornaCampi(l.parola);
+        l.table->Delete();
+        m_ledger.SalvaMovimenti(*l.table, l.suffix);
+        AggiornaCampi(l.word);
         m_ledger.AggiornaMese();
-        mostraTotali();
-        AggiornaCampi(l.parola);
+        showTotals();
+        AggiornaCampi(l.word);
     });
 }
 
-void TFormDettagliCategoria::importa(Lato& l)
+void TFormDettagliCategoria::importSide(Side& l)
 {
-    comando([&] {
+    guarded([&] {
         const QString file = DialogProvider::instance().openFileName(this, ImportaFile);
         if (file.isEmpty())
             return;
-        const QString parola = l.suffisso == S("IN") ? S("Entrate") : S("Uscite");
-        if (AskConfirm(
-                S("Importare i movimenti del file '") + file + S("' nella tabella delle ") + parola + S("?"))
+        const QString sideWord
+            = l.suffix == QStringLiteral("IN") ? QStringLiteral("Entrate") : QStringLiteral("Uscite");
+        if (AskConfirm(QStringLiteral("Importare i movimenti del file '") + file
+                + QStringLiteral("' nella tabella delle ") + sideWord + QStringLiteral("?"))
             != IDYES)
             return;
-        RecordTable& t = *l.tabella;
-        int conteggio = 0;
-        qsizetype righeErrate = 0;
-        QStringList dettagli;
+        RecordTable& t = *l.table;
+        MovementImportResult importResult;
         try {
-            ImportCSV motore;
-            conteggio
-                = motore.Import(t, SottocartellaProgramma(S("Interfacce")) + S("Movimenti.hdr"), file, false);
-            righeErrate = motore.Errors().size();
-            dettagli = motore.DetailLines();
-        } catch (const std::exception& e) {
+            importResult = MovementCsvImport().run(t, file, m_ledger.Anno(), false);
+        } catch (const CsvEngineError& e) {
             // The engine may have emptied the side already: the stored movements come back from
             // the file and nothing is saved.
-            const QString motivo = QString::fromUtf8(e.what());
-            m_ledger.RicaricaMovimenti();
+            const QString reason = QString::fromUtf8(e.what());
+            m_ledger.reloadSides();
             TabMesiChange();
-            ShowError(motivo);
+            ShowError(reason);
             return;
+        } catch (...) {
+            cancelPendingEdit(t);
+            throw;
         }
         try {
-            const int letti = conteggio;
-            conteggio = FiltraAnno(t, m_ledger.Anno, conteggio);
-            if (conteggio <= 0) {
+            if (!importResult.imported()) {
                 // An import that yields no movement replaces nothing: the side comes back from its
                 // file as it was, nothing is saved, and the user is told why.
-                m_ledger.RicaricaMovimenti();
+                m_ledger.reloadSides();
                 TabMesiChange();
-                ShowWarning(MotivoNessunMovimento(file, letti, righeErrate, m_ledger.Anno));
+                ShowWarning(noMovementText(file, importResult, m_ledger.Anno()));
                 return;
             }
-            ShowInfo(S("Importazione conclusa. Importati ") + QString::number(conteggio) + S(" movimenti.")
-                + importDetailText(dettagli));
-            m_ledger.SalvaMovimenti(t, l.suffisso);
+            ShowInfo(QStringLiteral("Importazione conclusa. Importati ") + QString::number(importResult.kept)
+                + QStringLiteral(" movimenti.") + importDetailText(importResult.details));
+            m_ledger.SalvaMovimenti(t, l.suffix);
             TabMesiChange();
         } catch (...) {
-            if (t.State() == TableState::Edit || t.State() == TableState::Insert)
-                t.Cancel();
-            while (t.ControlsDisabled())
-                t.EnableControls();
+            cancelPendingEdit(t);
             throw;
         }
     });
@@ -797,140 +760,142 @@ void TFormDettagliCategoria::importa(Lato& l)
 
 void TFormDettagliCategoria::BtnAggiungiEntrataClick()
 {
-    memorizza(*m_entrate, ModoMemorizza::Aggiungi);
+    storeFromFields(*m_income, StoreMode::Add);
 }
 void TFormDettagliCategoria::BtnAggiornaEntrataClick()
 {
-    memorizza(*m_entrate, ModoMemorizza::Aggiorna);
+    storeFromFields(*m_income, StoreMode::Update);
 }
 void TFormDettagliCategoria::BtnEliminaEntrataClick()
 {
-    elimina(*m_entrate);
+    deleteCurrent(*m_income);
 }
 void TFormDettagliCategoria::BtnAggiungiUscitaClick()
 {
-    memorizza(*m_uscite, ModoMemorizza::Aggiungi);
+    storeFromFields(*m_expenses, StoreMode::Add);
 }
 void TFormDettagliCategoria::BtnAggiornaUscitaClick()
 {
-    memorizza(*m_uscite, ModoMemorizza::Aggiorna);
+    storeFromFields(*m_expenses, StoreMode::Update);
 }
 void TFormDettagliCategoria::BtnEliminaUscitaClick()
 {
-    elimina(*m_uscite);
+    deleteCurrent(*m_expenses);
 }
 void TFormDettagliCategoria::BtnImportaEntrateClick()
 {
-    importa(*m_entrate);
+    importSide(*m_income);
 }
 void TFormDettagliCategoria::BtnImportaUsciteClick()
 {
-    importa(*m_uscite);
+    importSide(*m_expenses);
 }
 
 void TFormDettagliCategoria::BtnDisabilitaMeseClick()
 {
-    comando([this] {
+    guarded([this] {
         if (m_ledger.dc().Tipologie.TotalRowCount() == 0)
-            ShowInfo(S(kMsgNessunaTipologia));
-        const bool mostra = BtnMostraTipologie->isChecked();
-        m_entrate->disegno->setMostraTipologie(mostra);
-        m_uscite->disegno->setMostraTipologie(mostra);
+            ShowInfo(QString::fromUtf8(kNoTypesMessage));
+        const bool showTypes = m_btnMostraTipologie->isChecked();
+        m_income->painter->setShowTypes(showTypes);
+        m_expenses->painter->setShowTypes(showTypes);
         TabMesiChange();
     });
 }
 
 void TFormDettagliCategoria::BtnStampaClick()
 {
-    MenuStampa->popup(BtnStampa->mapToGlobal(BtnStampa->rect().bottomLeft()));
+    m_menuStampa->popup(m_btnStampa->mapToGlobal(m_btnStampa->rect().bottomLeft()));
 }
 
 void TFormDettagliCategoria::BtnEsportaClick()
 {
-    MenuEsporta->popup(BtnEsporta->mapToGlobal(BtnEsporta->rect().bottomLeft()));
+    m_menuEsporta->popup(m_btnEsporta->mapToGlobal(m_btnEsporta->rect().bottomLeft()));
 }
 
 // ---- sizes ----------------------------------------------------------------------------------
 
 void TFormDettagliCategoria::FormResize()
 {
-    if (!m_areaMesi)
+    if (!m_monthArea)
         return;
-    const int larghezza = m_areaMesi->width();
-    const int entrate = MisureLedger::larghezzaEntrate(larghezza);
-    QWidget* pe = m_entrate->griglia->parentWidget();
-    pe->setFixedWidth(std::max(0, entrate));
-    ridimensionaColonne(*m_entrate);
-    ridimensionaColonne(*m_uscite);
+    const int areaWidth = m_monthArea->width();
+    const int incomePanelWidth = LedgerSizes::incomeWidth(areaWidth);
+    QWidget* pe = m_income->grid->parentWidget();
+    pe->setFixedWidth(std::max(0, incomePanelWidth));
+    resizeColumns(*m_income);
+    resizeColumns(*m_expenses);
 }
 
 void TFormDettagliCategoria::PnlDettaglioEntrateResize()
 {
-    ridimensionaDettaglio(*m_entrate);
+    layoutEditArea(*m_income);
 }
 void TFormDettagliCategoria::PnlDettaglioUsciteResize()
 {
-    ridimensionaDettaglio(*m_uscite);
+    layoutEditArea(*m_expenses);
 }
 
-void TFormDettagliCategoria::ridimensionaDettaglio(Lato& l)
+void TFormDettagliCategoria::layoutEditArea(Side& l)
 {
-    const int w = l.dettaglio->width();
-    const int campo = std::max(0, w - 49);
-    const int altezza = 22;
+    const int w = l.editArea->width();
+    const int fieldWidth = std::max(0, w - 49);
+    const int rowHeight = 22;
     int y = 2;
     for (int i = 0; i < 3; ++i) {
-        l.etichette[i]->setGeometry(3, y, 42, altezza);
-        y += altezza + 2;
+        l.labels[i]->setGeometry(3, y, 42, rowHeight);
+        y += rowHeight + 2;
     }
-    l.data->setGeometry(46, 2, campo, altezza);
-    l.movimento->setGeometry(46, 26, campo, altezza);
-    l.tipologia->setGeometry(46, 50, campo, altezza);
-    l.etichette[3]->setGeometry(3, 74, 80, 16);
-    l.commento->setGeometry(3, 90, std::max(0, w - 6), 54);
+    l.date->setGeometry(46, 2, fieldWidth, rowHeight);
+    l.amount->setGeometry(46, 26, fieldWidth, rowHeight);
+    l.type->setGeometry(46, 50, fieldWidth, rowHeight);
+    l.labels[3]->setGeometry(3, 74, 80, 16);
+    l.comment->setGeometry(3, 90, std::max(0, w - 6), 54);
     const int bw = std::max(60, (w - 6 - 8) / 3);
-    l.aggiungi->setGeometry(3, 148, bw, 26);
-    l.aggiorna->setGeometry(3 + bw + 4, 148, bw, 26);
-    l.elimina->setGeometry(3 + 2 * (bw + 4), 148, bw, 26);
+    l.addButton->setGeometry(3, 148, bw, 26);
+    l.updateButton->setGeometry(3 + bw + 4, 148, bw, 26);
+    l.deleteButton->setGeometry(3 + 2 * (bw + 4), 148, bw, 26);
 }
 
-void TFormDettagliCategoria::ridimensionaColonne(Lato& l)
+void TFormDettagliCategoria::resizeColumns(Side& l)
 {
-    if (!l.modello)
+    if (!l.model)
         return;
-    QHeaderView* h = l.griglia->horizontalHeader();
-    const int colonne = l.modello->columnCount();
-    const int data = l.modello->columnOfField(S("Data"));
-    const int commento = l.modello->columnOfField(S("Commento"));
-    const int movimento = l.modello->columnOfField(S("Movimento"));
-    const int saldo = l.modello->columnOfField(S("Saldo"));
-    for (int c = 0; c < colonne; ++c)
-        l.griglia->setColumnHidden(c, c != data && c != commento && c != movimento && c != saldo);
+    QHeaderView* h = l.grid->horizontalHeader();
+    const int columnCount = l.model->columnCount();
+    const int dateColumn = l.model->columnOfField(QStringLiteral("Data"));
+    const int commentColumn = l.model->columnOfField(QStringLiteral("Commento"));
+    const int amountColumn = l.model->columnOfField(QStringLiteral("Movimento"));
+    const int balanceColumn = l.model->columnOfField(QStringLiteral("Saldo"));
+    for (int c = 0; c < columnCount; ++c)
+        l.grid->setColumnHidden(
+            c, c != dateColumn && c != commentColumn && c != amountColumn && c != balanceColumn);
     // The grid shows Data, Commento, Movimento (as "Importo") and Saldo in this order.
-    const int ordine[] = { data, commento, movimento, saldo };
+    const int order[] = { dateColumn, commentColumn, amountColumn, balanceColumn };
     int pos = 0;
-    for (int c : ordine) {
+    for (int c : order) {
         if (c < 0)
             continue;
-        l.griglia->setColumnHidden(c, false);
-        const int visuale = h->visualIndex(c);
-        if (visuale != pos)
-            h->moveSection(visuale, pos);
+        l.grid->setColumnHidden(c, false);
+        const int visual = h->visualIndex(c);
+        if (visual != pos)
+            h->moveSection(visual, pos);
         ++pos;
     }
-    l.disegno->setColonne({ commento, saldo });
-    const int wData = larghezzaData(l.griglia);
-    const int wImporto = larghezzaImporto(l.griglia);
-    if (data >= 0)
-        l.griglia->setColumnWidth(data, wData);
-    if (movimento >= 0)
-        l.griglia->setColumnWidth(movimento, wImporto);
-    if (saldo >= 0)
-        l.griglia->setColumnWidth(saldo, wImporto);
-    if (commento >= 0) {
-        const int barra = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l.griglia);
-        l.griglia->setColumnWidth(commento,
-            std::max(40, MisureLedger::larghezzaCommento(l.griglia->width(), wData + 2 * wImporto, barra)));
+    l.painter->setColumns({ commentColumn, balanceColumn });
+    const int dateWidth = dateColumnWidth(l.grid);
+    const int amountWidth = amountColumnWidth(l.grid);
+    if (dateColumn >= 0)
+        l.grid->setColumnWidth(dateColumn, dateWidth);
+    if (amountColumn >= 0)
+        l.grid->setColumnWidth(amountColumn, amountWidth);
+    if (balanceColumn >= 0)
+        l.grid->setColumnWidth(balanceColumn, amountWidth);
+    if (commentColumn >= 0) {
+        const int scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l.grid);
+        l.grid->setColumnWidth(commentColumn,
+            std::max(
+                40, LedgerSizes::commentWidth(l.grid->width(), dateWidth + 2 * amountWidth, scrollBarWidth)));
     }
 }
 

@@ -26,21 +26,18 @@ class TDC;
 
 namespace contivo::ledger {
 
-class GrigliaDelegate;
-class ImportoEdit;
-class TipologiaCombo;
+class SideGridDelegate;
+class AmountEdit;
+class TypeCombo;
 
 /// Widths of the ledger's side panels and grid columns (the sizes rule of the window).
-struct MisureLedger {
+struct LedgerSizes {
     /// Width of the income panel in a tab area of the given width (the expense panel takes the rest).
-    static int larghezzaEntrate(int larghezzaArea, int spazio = 3)
-    {
-        return (larghezzaArea - spazio - 16) / 2;
-    }
+    static int incomeWidth(int areaWidth, int gap = 3) { return (areaWidth - gap - 16) / 2; }
     /// Width left to the comment column of a grid.
-    static int larghezzaCommento(int larghezzaGriglia, int altreColonne, int barraScorrimento)
+    static int commentWidth(int gridWidth, int otherColumns, int scrollBar)
     {
-        return larghezzaGriglia - altreColonne - barraScorrimento - 4;
+        return gridWidth - otherColumns - scrollBar - 4;
     }
 };
 
@@ -54,24 +51,26 @@ public:
     explicit TFormDettagliCategoria(QWidget* parent = nullptr, TDC* dc = nullptr);
     ~TFormDettagliCategoria() override;
 
-    int Anno() const { return m_ledger.Anno; }
-    void setAnno(int anno) { m_ledger.Anno = anno; }
-    QString NomeCategoria() const { return m_ledger.NomeCategoria; }
-    void setNomeCategoria(const QString& nome) { m_ledger.NomeCategoria = nome; }
+    int Anno() const { return m_ledger.Anno(); }
+    void setAnno(int year) { m_ledger.setAnno(year); }
+    QString NomeCategoria() const { return m_ledger.NomeCategoria(); }
+    void setNomeCategoria(const QString& name) { m_ledger.setNomeCategoria(name); }
 
     /// Reloads both year files and shows the selected month again (the watched-folder import
     /// calls it on an open ledger).
     void RicaricaCategoria();
+    /// Refreshes one side's edit fields from its current row; side is "Entrata" or "Uscita".
+    void AggiornaCampi(const QString& side);
 
     LedgerComputation& ledger() { return m_ledger; }
-    const ElencoTipologie& elencoTipologie() const { return m_elenco; }
-    int larghezzaTipologie() const { return m_larghezzaTipologie; }
+    const ElencoTipologie& typeList() const { return m_typeList; }
+    int typeBoxWidth() const { return m_typeBoxWidth; }
 
     /// The save dialog of the exports and the open dialog of the side import.
     const FileDialogRequest EsportaFile;
     const FileDialogRequest ImportaFile;
 
-public slots:
+private slots:
     void FormCreate();
     void FormShow();
     void TabMesiChange();
@@ -89,8 +88,6 @@ public slots:
     void FormResize();
     void PnlDettaglioEntrateResize();
     void PnlDettaglioUsciteResize();
-    /// Refreshes one side's edit fields from its current row; lato is "Entrata" or "Uscita".
-    void AggiornaCampi(const QString& lato);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,46 +95,44 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Lato;
-    Lato& lato(const QString& nome);
-    void costruisci();
-    QWidget* costruisciPannello(Lato& l, const QString& titolo, const QColor& colore, const QColor& sfondo,
-        const QString& suggerimentoImporta);
-    QWidget* costruisciTotali();
-    void memorizza(Lato& l, ModoMemorizza modo);
-    void elimina(Lato& l);
-    void importa(Lato& l);
-    void mostraTotali();
-    void ridimensionaDettaglio(Lato& l);
-    void ridimensionaColonne(Lato& l);
-    void grigliaCorrente(Lato& l, int riga);
-    void costruisciElencoTipologie();
-    /// Runs a command; what it raises is shown in the standard error box and ends it.
-    void comando(const std::function<void()>& f);
+    struct Side;
+    Side& side(const QString& name);
+    void buildWindow();
+    QWidget* buildSidePanel(Side& l, const QString& title, const QColor& colour, const QColor& background,
+        const QString& importHint);
+    QWidget* buildTotals();
+    void storeFromFields(Side& l, StoreMode mode);
+    void deleteCurrent(Side& l);
+    void importSide(Side& l);
+    void showTotals();
+    void layoutEditArea(Side& l);
+    void resizeColumns(Side& l);
+    void followGridRow(Side& l, int row);
+    void buildTypeList();
 
     LedgerComputation m_ledger;
-    ElencoTipologie m_elenco;
-    int m_larghezzaTipologie = 64;
-    bool m_mostrata = false;
-    bool m_caricata = false; ///< the category's files have been loaded once
+    ElencoTipologie m_typeList;
+    int m_typeBoxWidth = 64;
+    bool m_shown = false;
+    bool m_loaded = false; ///< the category's files have been loaded once
 
-    QMainWindow* m_corpo = nullptr;
-    QToolBar* BarraPulsanti = nullptr;
-    QToolButton* BtnStampa = nullptr;
-    QToolButton* BtnEsporta = nullptr;
-    QToolButton* BtnDisabilitaMese = nullptr;
-    QToolButton* BtnMostraTipologie = nullptr;
-    QMenu* MenuStampa = nullptr;
-    QMenu* MenuEsporta = nullptr;
-    QTabBar* TabMesi = nullptr;
-    QWidget* m_areaMesi = nullptr;
-    QLabel* LblTotIniziale = nullptr;
-    QLabel* LblTotEntrate = nullptr;
-    QLabel* LblTotUscite = nullptr;
-    QLabel* LblTotMovimenti = nullptr;
-    QList<QLabel*> m_segni;
-    std::unique_ptr<Lato> m_entrate;
-    std::unique_ptr<Lato> m_uscite;
+    QMainWindow* m_body = nullptr;
+    QToolBar* m_barraPulsanti = nullptr;
+    QToolButton* m_btnStampa = nullptr;
+    QToolButton* m_btnEsporta = nullptr;
+    QToolButton* m_btnDisabilitaMese = nullptr;
+    QToolButton* m_btnMostraTipologie = nullptr;
+    QMenu* m_menuStampa = nullptr;
+    QMenu* m_menuEsporta = nullptr;
+    QTabBar* m_tabMesi = nullptr;
+    QWidget* m_monthArea = nullptr;
+    QLabel* m_lblTotIniziale = nullptr;
+    QLabel* m_lblTotEntrate = nullptr;
+    QLabel* m_lblTotUscite = nullptr;
+    QLabel* m_lblTotMovimenti = nullptr;
+    QList<QLabel*> m_signs;
+    std::unique_ptr<Side> m_income;
+    std::unique_ptr<Side> m_expenses;
 };
 
 }

@@ -4,10 +4,14 @@
 
 namespace contivo {
 
-/// Base of the program's modal windows. Minimising it takes the whole application to the taskbar
-/// (its owner window is minimised with it); restoring it brings both back; when the application is
-/// activated again while the window is visible and enabled, the window is brought back to the front
-/// twice, 75 ms apart, so it does not stay hidden behind the main window.
+/// Base of the modal windows that the design builds on it: the settings window
+/// (TFormImpostazioni), the print preview (TFormAnteprimaStampa) and the exception message
+/// (TFormExceptMessage). The other secondary windows (the ledger, the category name dialog, the
+/// CSV error detail) are plain dialogs run through RunModal. Minimising it takes the whole
+/// application to the taskbar (its owner window is minimised with it); restoring it brings both
+/// back; when the application is activated again while the window is visible and enabled, the
+/// window is brought back to the front twice, 75 ms apart, so it does not stay hidden behind the
+/// main window.
 class TModalForm : public QDialog {
     Q_OBJECT
 

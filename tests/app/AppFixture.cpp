@@ -1,8 +1,11 @@
 #include "AppFixture.h"
 
 #include "app/CategoryListView.h"
+#include "app/FolderMonitor.h"
 #include "base/AtomicFile.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -156,6 +159,26 @@ void AppFixture::select(const QString& caption)
         }
     }
     ADD_FAILURE() << "no category " << caption.toStdString() << " in the list";
+}
+
+void AppFixture::click(const QString& name)
+{
+    if (auto* button = m_main->findChild<QAbstractButton*>(name)) {
+        button->click();
+        return;
+    }
+    if (auto* item = m_main->findChild<QAction*>(name)) {
+        item->trigger();
+        return;
+    }
+    ADD_FAILURE() << "no button or menu item " << name.toStdString() << " in the main window";
+}
+
+void AppFixture::runWatchedRound()
+{
+    auto* monitor = m_main->findChild<FolderMonitor*>(QStringLiteral("FolderMonitor"));
+    ASSERT_NE(monitor, nullptr);
+    Q_EMIT monitor->changed();
 }
 
 QStringList AppFixture::listed() const

@@ -70,6 +70,11 @@ protected:
     /// Selects the category with that caption in the list (fails the test when absent).
     void select(const QString& caption);
     QStringList listed() const;
+    /// Clicks the main window's tool button or triggers its menu item of that object name (fails
+    /// the test when there is none).
+    void click(const QString& name);
+    /// Runs a round of the watched folder, as the folder monitor reports a change.
+    void runWatchedRound();
     /// Queues the category dialog: types the name and confirms (or cancels).
     void expectName(const QString& name, bool confirm = true);
 

@@ -43,6 +43,14 @@ protected:
     {
         return m_main->findChild<QToolButton*>(QLatin1String(name));
     }
+    // Opens and closes the category popup menu, as a right click on the list does.
+    void showCategoryPopup()
+    {
+        auto* menu = m_main->findChild<QMenu*>(QStringLiteral("PopupCategoria"));
+        ASSERT_NE(menu, nullptr);
+        menu->popup(QPoint(0, 0));
+        menu->close();
+    }
     QString notesCaption() const { return button("BtnSceltaAppunti")->text(); }
     QStringList notes() const
     {
@@ -79,10 +87,10 @@ TEST_F(MainWindowTest, StartsOnTheCurrentYearWithItsMenusAndMonths)
 {
     createWindow();
     EXPECT_EQ(m_main->windowTitle(), "Contivo - Categorie");
-    EXPECT_EQ(m_main->anno(), 2024);
+    EXPECT_EQ(m_main->year(), 2024);
     EXPECT_EQ(labelText("LabelAnno"), "Anno 2024");
     EXPECT_EQ(labelText("BarraStatoPannello0"), "Anno: 2024");
-    EXPECT_EQ(m_main->linguaInUso(), "Italiano");
+    EXPECT_EQ(m_main->language(), "Italiano");
     EXPECT_TRUE(QFileInfo(yearFolder(2024)).isDir());
     EXPECT_TRUE(QFileInfo(exchange()).isDir());
 
@@ -147,7 +155,7 @@ TEST_F(MainWindowTest, YearCommandsMoveTheYearInViewWithoutBounds)
     };
     for (const auto& step : steps) {
         step.command();
-        EXPECT_EQ(m_main->anno(), step.year) << step.what;
+        EXPECT_EQ(m_main->year(), step.year) << step.what;
         EXPECT_EQ(labelText("LabelAnno"), QString("Anno %1").arg(step.year)) << step.what;
         EXPECT_EQ(labelText("BarraStatoPannello0"), QString("Anno: %1").arg(step.year)) << step.what;
         EXPECT_TRUE(QFileInfo(yearFolder(step.year)).isDir()) << step.what;
@@ -160,7 +168,7 @@ TEST_F(MainWindowTest, StartingOnNewYearsDayBeyondTheMenuShowsThatYear)
     m_start = QDateTime(QDate(2027, 1, 1), QTime(0, 0));
     m_clock->set(m_start);
     createWindow();
-    EXPECT_EQ(m_main->anno(), 2027);
+    EXPECT_EQ(m_main->year(), 2027);
     EXPECT_EQ(labelText("LabelAnno"), "Anno 2027");
     EXPECT_EQ(action("PopAnno_2027"), nullptr);
 }
@@ -236,7 +244,7 @@ TEST_F(MainWindowTest, CreatingARefusedOrExistingNameChangesNoFile)
     for (const auto& c : cases) {
         expectName(c.name);
         m_dialogs->answerMessage(IDOK);
-        m_main->BtnAggiungiClick();
+        click("BtnAggiungi");
         expectBox("Contivo - Errore", c.message, MB_OK | MB_ICONERROR);
     }
     EXPECT_EQ(readWholeFile(yearFolder(2024) + "Casa.IN"), stored);
@@ -245,7 +253,7 @@ TEST_F(MainWindowTest, CreatingARefusedOrExistingNameChangesNoFile)
 
     // The empty name is allowed and makes a category with an empty caption.
     expectName("");
-    m_main->BtnAggiungiClick();
+    click("BtnAggiungi");
     EXPECT_TRUE(QFile::exists(yearFolder(2024) + ".OUT"));
     EXPECT_EQ(listed(), QStringList { "" });
 }
@@ -272,12 +280,12 @@ TEST_F(MainWindowTest, CommandsOnTheSelectedCategoryNeedASelection)
     }
     EXPECT_TRUE(QFile::exists(yearFolder(2024) + "Casa.OUT"));
 
-    m_main->PopupCategoriaPopup();
+    showCategoryPopup();
     for (const char* name : { "PopElimina", "PopRinomina", "PopVisualizza" })
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     EXPECT_TRUE(action("PopCambiaIcona")->isEnabled());
     select("Casa");
-    m_main->PopupCategoriaPopup();
+    showCategoryPopup();
     for (const char* name : { "PopElimina", "PopRinomina", "PopVisualizza" })
         EXPECT_TRUE(action(name)->isEnabled()) << name;
 }
@@ -295,14 +303,14 @@ TEST_F(MainWindowTest, RenameMovesTheFilesOrReportsWhyNot)
         select("Casa");
         expectName(target);
         m_dialogs->answerMessage(IDOK);
-        m_main->PopupRinominaCategoriaClick();
+        click("PopRinomina");
         expectBox("Contivo - Errore", failure, MB_OK | MB_ICONERROR);
         EXPECT_TRUE(QFile::exists(yearFolder(2024) + "Casa.OUT")) << target;
     }
 
     select("Casa");
     expectName("Spese");
-    m_main->PopupRinominaCategoriaClick();
+    click("PopRinomina");
     EXPECT_EQ(listed(), (QStringList { "Auto", "Spese" }));
     EXPECT_EQ(readMovements(yearFolder(2024) + "Spese.OUT").size(), 1u);
     EXPECT_TRUE(QFile::exists(yearFolder(2024) + "Spese.IN"));
@@ -311,7 +319,7 @@ TEST_F(MainWindowTest, RenameMovesTheFilesOrReportsWhyNot)
 
     select("Spese");
     expectName("Altro", false);
-    m_main->PopupRinominaCategoriaClick();
+    click("PopRinomina");
     EXPECT_EQ(listed(), (QStringList { "Auto", "Spese" }));
 }
 
@@ -441,7 +449,7 @@ TEST_F(MainWindowTest, GeneralNotesAreAddedSavedAndDeleted)
 {
     createWindow();
     const QString file = yearFolder(2024) + "Appunti.lst";
-    EXPECT_EQ(m_main->fileAppunti(), file);
+    EXPECT_EQ(m_main->notesFile(), file);
 
     addNote("");
     EXPECT_FALSE(QFile::exists(file)) << "an empty edit adds nothing";
@@ -455,7 +463,6 @@ TEST_F(MainWindowTest, GeneralNotesAreAddedSavedAndDeleted)
     // Selecting a line shows it in the edit; editing the edit never changes the line.
     QListWidget* list = m_main->ElencoAppunti();
     list->setCurrentRow(2);
-    m_main->ElencoAppuntiClick();
     EXPECT_EQ(m_main->EditAppunto()->text(), QString::fromUtf8("Bolletta luce 45€"));
     EXPECT_TRUE(button("BtnEliminaAppunto")->isEnabled());
     m_main->EditAppunto()->setText("modificata");
@@ -472,7 +479,8 @@ TEST_F(MainWindowTest, GeneralNotesAreAddedSavedAndDeleted)
     QFile::remove(file);
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(readWholeFile(file), QByteArray("Pagare l'affitto\r\nBolletta luce 45\x80\r\n"));
-    m_main->BtnEliminaAppuntoClick();
+    EXPECT_FALSE(button("BtnEliminaAppunto")->isEnabled()) << "nothing to delete";
+    click("BtnEliminaAppunto");
     EXPECT_EQ(notes().size(), 2);
 
     list->setCurrentRow(1);
@@ -498,13 +506,13 @@ TEST_F(MainWindowTest, CategoryNotesFollowTheSelectedCategoryAndTheYear)
     // No category selected yet: the category notes file has an empty name part.
     button("BtnSceltaAppunti")->click();
     EXPECT_EQ(notesCaption(), "(Categoria)");
-    EXPECT_EQ(m_main->fileAppunti(), yearFolder(2024) + ".lst");
+    EXPECT_EQ(m_main->notesFile(), yearFolder(2024) + ".lst");
     EXPECT_TRUE(notes().isEmpty());
     addNote("senza nome");
     EXPECT_EQ(readWholeFile(yearFolder(2024) + ".lst"), QByteArray("senza nome\r\n"));
 
     select("Casa");
-    EXPECT_EQ(m_main->categoriaCorrente(), "Casa");
+    EXPECT_EQ(m_main->currentCategory(), "Casa");
     EXPECT_EQ(notes(), (QStringList { "casa 1", "casa 2" }));
     select("Auto");
     EXPECT_TRUE(notes().isEmpty());
@@ -560,7 +568,7 @@ TEST_F(MainWindowTest, TheLedgerOpensForTheSelectedCategoryAndYear)
     m_modal->expect([&](QDialog& dialog) {
         auto* ledger = qobject_cast<ledger::TFormDettagliCategoria*>(&dialog);
         ASSERT_NE(ledger, nullptr);
-        EXPECT_EQ(m_main->ledgerAperto(), &dialog);
+        EXPECT_EQ(m_main->openLedger(), &dialog);
         seenYear = ledger->Anno();
         seenCategory = ledger->NomeCategoria();
     });
@@ -568,7 +576,7 @@ TEST_F(MainWindowTest, TheLedgerOpensForTheSelectedCategoryAndYear)
     EXPECT_EQ(m_modal->ran(), QStringList { "FormDettagliCategoria" });
     EXPECT_EQ(seenYear, 2024);
     EXPECT_EQ(seenCategory, "Auto");
-    EXPECT_EQ(m_main->ledgerAperto(), nullptr);
+    EXPECT_EQ(m_main->openLedger(), nullptr);
 
     // A double click on an item opens it too.
     m_modal->expect([&](QDialog& dialog) {
@@ -590,14 +598,14 @@ TEST_F(MainWindowTest, AnImportIntoTheOpenLedgersCategoryReloadsIt)
     m_modal->expect([&](QDialog& dialog) {
         auto* ledger = qobject_cast<ledger::TFormDettagliCategoria*>(&dialog);
         ASSERT_NE(ledger, nullptr);
-        rowsBefore = ledger->ledger().Uscite().TotalRowCount();
+        rowsBefore = ledger->ledger().expenses().TotalRowCount();
         writeText(exchange() + "Movimenti_Casa_2024_USCITE.csv",
             "Data;Tipologia;Commento;Importo\r\n02/06/2024;Cibo;latte;1,50\r\n");
         m_dialogs->answerMessage(IDYES);
-        m_main->FolderMonitorChange();
-        rowsAfter = ledger->ledger().Uscite().TotalRowCount();
+        runWatchedRound();
+        rowsAfter = ledger->ledger().expenses().TotalRowCount();
     });
-    m_main->ListaCategorieDblClick();
+    click("BtnModifica");
     EXPECT_EQ(rowsBefore, 1);
     EXPECT_EQ(rowsAfter, 2);
     EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT").size(), 2u);
@@ -622,14 +630,14 @@ TEST_F(MainWindowTest, AnImportWhileTheDeleteQuestionIsOpenLeavesTheConfirmedMov
         m_dialogs->answerMessage(IDYES, [&] {
             writeText(exchange() + "Movimenti_Casa_2024_USCITE.csv",
                 "Data;Tipologia;Commento;Importo\r\n20/01/2024;Cibo;latte;1,50\r\n");
-            m_main->FolderMonitorChange();
+            runWatchedRound();
         });
         m_dialogs->answerMessage(IDYES); // the import into the category on screen is confirmed
         QPushButton* remove = dialog.findChild<QPushButton*>(QStringLiteral("BtnEliminaUscita"));
         ASSERT_NE(remove, nullptr);
         remove->click();
     });
-    m_main->ListaCategorieDblClick();
+    click("BtnModifica");
 
     ASSERT_EQ(m_dialogs->messages().size(), 2);
     EXPECT_EQ(m_dialogs->messages()[0].text, "Eliminare il movimento selezionato?");
@@ -649,7 +657,7 @@ TEST_F(MainWindowTest, AnotherLanguageTranslatesTheWindowsAndTheMessages)
     EXPECT_EQ(dialog.BtnConferma()->text(), "Confirm");
     EXPECT_EQ(m_main->findChild<QMenu*>("MnuAnno")->title(), "&Year");
     m_dialogs->answerMessage(IDOK);
-    m_main->BtnEliminaClick();
+    click("BtnElimina");
     ASSERT_EQ(m_dialogs->messages().size(), 1);
     EXPECT_EQ(m_dialogs->messages().first().text, "A category must be selected");
     TranslateForm(m_main.get(), "Italiano");

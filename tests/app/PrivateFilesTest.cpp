@@ -60,16 +60,16 @@ TEST_F(PrivateFilesTest, EveryFolderAndFileTheProgramWritesInTheUserFolderIsOwne
         dialog.findChild<QLineEdit*>(QStringLiteral("NomeCategoria"))->setText(QStringLiteral("Casa"));
         dialog.findChild<QPushButton*>(QStringLiteral("BtnConferma"))->click();
     });
-    m_main->BtnAggiungiClick();
+    click("BtnAggiungi");
     select("Casa");
     m_dialogs->answerOpenFile(appFolder() + "pics/IconaCategoria.ico");
     m_main->findChild<QAction*>(QStringLiteral("PopCambiaIcona"))->trigger();
     m_main->EditAppunto()->setText(QStringLiteral("nota dell'anno"));
-    m_main->BtnAggiungiAppuntoClick();
+    click("BtnAggiungiAppunto");
     select("Casa");
-    m_main->BtnSceltaAppuntiClick();
+    click("BtnSceltaAppunti");
     m_main->EditAppunto()->setText(QStringLiteral("nota della categoria"));
-    m_main->BtnAggiungiAppuntoClick();
+    click("BtnAggiungiAppunto");
 
     // A movement added through the data helpers, and the movement types table.
     RecordTable& uscite = m_dc->TabellaUscite;
@@ -88,7 +88,7 @@ TEST_F(PrivateFilesTest, EveryFolderAndFileTheProgramWritesInTheUserFolderIsOwne
     // A watched import into a new category of another year, and a CSV export into the folder.
     writeText(exchange() + "Movimenti_Banca_2023_ENTRATE.csv",
         "Data;Tipologia;Commento;Importo\r\n01/02/2023;Stipendio;febbraio;1500\r\n");
-    m_main->FolderMonitorChange();
+    runWatchedRound();
     ImportCSV::Export(uscite, MovementImport::interfaceFile(),
         SottocartellaUtente(QStringLiteral("Esportazioni")) + "Casa.csv");
     SottocartellaUtente(QStringLiteral("Temp"));

@@ -73,7 +73,7 @@ TEST_F(WatchedFolderTest, CurrentCategoryIsAskedAndYesAppendsTheYearsRows)
             "20/11/2024;Luce;bolletta;80" }));
 
     m_dialogs->answerMessage(IDYES);
-    m_main->FolderMonitorChange();
+    runWatchedRound();
 
     ASSERT_EQ(m_dialogs->messages().size(), 1);
     EXPECT_EQ(m_dialogs->messages().first().title, "");
@@ -101,7 +101,7 @@ TEST_F(WatchedFolderTest, AFileNamedInAnotherCaseGoesIntoTheCategorysExistingFil
     const QString path = drop("Movimenti_casa_2024_USCITE.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
 
     m_dialogs->answerMessage(IDYES);
-    m_main->FolderMonitorChange();
+    runWatchedRound();
 
     ASSERT_EQ(m_dialogs->messages().size(), 1);
     EXPECT_EQ(m_dialogs->messages().first().text, kQuestion);
@@ -122,7 +122,7 @@ TEST_F(WatchedFolderTest, AnOlderFourFieldSideFileTakesTheImportInTheSixFieldFor
     createWindow();
     drop("Movimenti_Casa_2024_USCITE.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
 
-    m_main->FolderMonitorChange();
+    runWatchedRound();
 
     QStringList fields;
     EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT", &fields),
@@ -145,7 +145,7 @@ TEST_F(WatchedFolderTest, AnsweringNoRemovesTheFileAndKeepsTheCategory)
     const QString path = drop("Movimenti_CASA_2024_uscite.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
 
     m_dialogs->answerMessage(IDNO);
-    m_main->FolderMonitorChange();
+    runWatchedRound();
 
     EXPECT_EQ(readWholeFile(yearFolder(2024) + "Casa.OUT"), before);
     EXPECT_FALSE(QFile::exists(path));
@@ -159,12 +159,12 @@ TEST_F(WatchedFolderTest, OtherCategoryOrYearImportsWithoutAskingAndLeavesTheLis
     writeMovements(yearFolder(2024) + "Casa.OUT", earlier);
     writeMovements(yearFolder(2023) + "Auto.OUT", {});
     createWindow();
-    m_main->BtnAnnoPrecedenteClick();
+    click("BtnAnnoPrecedente");
     select("Auto");
     drop("Movimenti_Casa_2024_USCITE.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
     drop("Movimenti_Banca_2023_ENTRATE.csv", csv({ "01/02/2023;Stipendio;febbraio;1500" }));
 
-    m_main->FolderMonitorChange();
+    runWatchedRound();
 
     EXPECT_TRUE(m_dialogs->calls().isEmpty());
     EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT").size(), 2u);
@@ -181,7 +181,7 @@ TEST_F(WatchedFolderTest, ANewCategoryGetsBothFilesWithTheMovementFields)
 {
     createWindow();
     drop("Movimenti_Nuova_2024_ENTRATE.csv", csv({ "15/06/2024;Regalo;compleanno;50" }));
-    m_main->FolderMonitorChange();
+    runWatchedRound();
 
     QStringList inFields, outFields;
     EXPECT_EQ(readMovements(yearFolder(2024) + "Nuova.IN", &inFields),
@@ -206,7 +206,7 @@ TEST_F(WatchedFolderTest, NamesThatGiveNoSideOrNoRowsFailAndRemoveTheFile)
     const QString badSide = drop("Movimenti_Casa_2024_SPESE.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
     const QString empty = drop("Movimenti_Vuota_2024_ENTRATE.csv", csv({}));
 
-    m_main->FolderMonitorChange();
+    runWatchedRound();
 
     EXPECT_TRUE(QDir(exchange()).isEmpty());
     ASSERT_EQ(m_balloons->balloons().size(), 3);
@@ -228,7 +228,7 @@ TEST_F(WatchedFolderTest, RowsOfOtherYearsOnlyRewriteTheEarlierMovements)
     writeMovements(yearFolder(2024) + "Casa.OUT", earlier);
     createWindow();
     const QString path = drop("Movimenti_Casa_2024_USCITE.csv", csv({ "05/03/2023;Cibo;vecchia;12,50" }));
-    m_main->FolderMonitorChange();
+    runWatchedRound();
     EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT"), earlier);
     EXPECT_TRUE(QFile::exists(yearFolder(2024) + "Casa.IN")) << "the category is given both files";
     EXPECT_FALSE(QFile::exists(path));
@@ -241,7 +241,7 @@ TEST_F(WatchedFolderTest, AYearThatIsNotANumberLeavesTheFileForTheNextChange)
     const QString path = drop("Movimenti_Casa_2O24_ENTRATE.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
     const QString good = drop("Movimenti_Auto_2024_USCITE.csv", csv({ "05/03/2024;Benzina;pieno;60" }));
     m_dialogs->answerMessage(IDOK);
-    m_main->FolderMonitorChange();
+    runWatchedRound();
 
     ASSERT_EQ(m_dialogs->messages().size(), 1);
     EXPECT_EQ(m_dialogs->messages().first().title, "Contivo");
@@ -260,7 +260,7 @@ TEST_F(WatchedFolderTest, AYearWithLeadingZerosNamesItsOwnFolderButComparesAsANu
     select("Casa");
     drop("Movimenti_Casa_02024_ENTRATE.csv", csv({ "05/03/2024;Regalo;nonna;20" }));
     m_dialogs->answerMessage(IDYES);
-    m_main->FolderMonitorChange();
+    runWatchedRound();
 
     ASSERT_EQ(m_dialogs->messages().size(), 1);
     EXPECT_EQ(m_dialogs->messages().first().text, kQuestion);
@@ -278,7 +278,7 @@ TEST_F(WatchedFolderTest, AMissingInterfaceIsShownAndTheFileStays)
     const QByteArray before = readWholeFile(yearFolder(2024) + "Casa.OUT");
     const QString path = drop("Movimenti_Casa_2024_USCITE.csv", csv({ "05/03/2024;Cibo;spesa;12,50" }));
     m_dialogs->answerMessage(IDOK);
-    m_main->FolderMonitorChange();
+    runWatchedRound();
     ASSERT_EQ(m_dialogs->messages().size(), 1);
     EXPECT_EQ(m_dialogs->messages().first().title, "Contivo");
     EXPECT_TRUE(QFile::exists(path));
@@ -347,7 +347,7 @@ TEST_F(WatchedFolderTest, AChangeReportedWhileTheQuestionIsOpenDoesNotImportTwic
         int messageBox(QWidget*, const QString&, const QString&, unsigned) override
         {
             ++questions;
-            window->FolderMonitorChange();
+            Q_EMIT window->monitor()->changed();
             return IDYES;
         }
         QString openFileName(QWidget*, const FileDialogRequest&) override { return {}; }
@@ -357,7 +357,7 @@ TEST_F(WatchedFolderTest, AChangeReportedWhileTheQuestionIsOpenDoesNotImportTwic
     } dialogs;
     dialogs.window = m_main.get();
     DialogProvider* previous = DialogProvider::setInstance(&dialogs);
-    m_main->FolderMonitorChange();
+    runWatchedRound();
     DialogProvider::setInstance(previous);
 
     EXPECT_EQ(dialogs.questions, 1);
@@ -473,7 +473,7 @@ TEST_F(WatchedFolderTest, TheListIsRebuiltWhenTheImportWroteFilesEvenWithNoRowKe
         SCOPED_TRACE(c.file);
         select("Auto");
         const QString path = drop(c.file, c.csv);
-        m_main->FolderMonitorChange();
+        runWatchedRound();
         EXPECT_FALSE(QFile::exists(path));
         expectBalloon("Importazione movimenti fallita", failureText(path).left(255), NotifyIcon::Error);
         EXPECT_EQ(listed(), c.listedAfter);

@@ -59,8 +59,8 @@ protected:
 
 TEST_F(LedgerCli, MonthGivesOpeningTotalsClosingAndDayBalances)
 {
-    const Result r = runCli({ "month", "--data-dir", dir.path(), "--year", "2024", "--category", "Casa",
-        "--month", "2" });
+    const Result r = runCli(
+        { "month", "--data-dir", dir.path(), "--year", "2024", "--category", "Casa", "--month", "2" });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QJsonObject m = QJsonDocument::fromJson(r.out).object();
     EXPECT_DOUBLE_EQ(m["opening"].toDouble(), 800);

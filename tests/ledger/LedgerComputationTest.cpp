@@ -52,9 +52,9 @@ protected:
     LedgerComputation& apri(int anno, const QString& nome)
     {
         ledger = std::make_unique<LedgerComputation>(*dc);
-        ledger->Anno = anno;
-        ledger->NomeCategoria = nome;
-        ledger->RicaricaMovimenti();
+        ledger->setAnno(anno);
+        ledger->setNomeCategoria(nome);
+        ledger->reloadSides();
         return *ledger;
     }
     std::unique_ptr<LedgerComputation> ledger;
@@ -69,15 +69,15 @@ TEST_F(LedgerComputationTest, JanuaryStartsFromZeroWhateverThePreviousYearHolds)
     scriviLato(
         2024, QStringLiteral("Casa"), QStringLiteral("OUT"), { { QDate(2024, 1, 12), 30, {}, {}, {} } });
     LedgerComputation& l = apri(2024, QStringLiteral("Casa"));
-    l.CambiaMese(1);
-    EXPECT_EQ(l.Totali().saldoIniziale, 0);
-    EXPECT_EQ(l.Totali().entrate, 100);
-    EXPECT_EQ(l.Totali().uscite, 30);
-    EXPECT_EQ(l.Totali().saldoFinale, 70);
+    l.changeMonth(1);
+    EXPECT_EQ(l.totals().opening, 0);
+    EXPECT_EQ(l.totals().income, 100);
+    EXPECT_EQ(l.totals().expenses, 30);
+    EXPECT_EQ(l.totals().closing, 70);
     EXPECT_EQ(
-        saldiLato(l.Entrate()), (std::vector<std::pair<double, double>> { { giorno(2024, 1, 10), 100 } }));
+        saldiLato(l.income()), (std::vector<std::pair<double, double>> { { giorno(2024, 1, 10), 100 } }));
     EXPECT_EQ(
-        saldiLato(l.Uscite()), (std::vector<std::pair<double, double>> { { giorno(2024, 1, 12), 70 } }));
+        saldiLato(l.expenses()), (std::vector<std::pair<double, double>> { { giorno(2024, 1, 12), 70 } }));
 }
 
 TEST_F(LedgerComputationTest, SameDayIncomeAndExpenseShareOneDayRowAndOneBalance)
@@ -87,7 +87,7 @@ TEST_F(LedgerComputationTest, SameDayIncomeAndExpenseShareOneDayRowAndOneBalance
     scriviLato(
         2024, QStringLiteral("Conto"), QStringLiteral("OUT"), { { QDate(2024, 3, 7), 80.5, {}, {}, {} } });
     LedgerComputation& l = apri(2024, QStringLiteral("Conto"));
-    l.CambiaMese(3);
+    l.changeMonth(3);
     const auto righe = giorni(dc->TabellaSituazione);
     ASSERT_EQ(righe.size(), 1u);
     EXPECT_EQ(righe[0].data, giorno(2024, 3, 7));
@@ -95,10 +95,10 @@ TEST_F(LedgerComputationTest, SameDayIncomeAndExpenseShareOneDayRowAndOneBalance
     EXPECT_EQ(righe[0].uscite, 80.5);
     EXPECT_EQ(righe[0].commento, QStringLiteral("2 movimenti"));
     EXPECT_EQ(righe[0].saldo, 50 + 200.25 - 80.5);
-    EXPECT_EQ(saldiLato(l.Entrate()).at(0).second, 169.75);
-    EXPECT_EQ(saldiLato(l.Uscite()).at(0).second, 169.75);
-    EXPECT_EQ(l.Totali().saldoIniziale, 50);
-    EXPECT_EQ(l.Totali().saldoFinale, 169.75);
+    EXPECT_EQ(saldiLato(l.income()).at(0).second, 169.75);
+    EXPECT_EQ(saldiLato(l.expenses()).at(0).second, 169.75);
+    EXPECT_EQ(l.totals().opening, 50);
+    EXPECT_EQ(l.totals().closing, 169.75);
 }
 
 TEST_F(LedgerComputationTest, DayRowsCountMovementsWithoutSingular)
@@ -109,7 +109,7 @@ TEST_F(LedgerComputationTest, DayRowsCountMovementsWithoutSingular)
     scriviLato(
         2024, QStringLiteral("Conto"), QStringLiteral("OUT"), { { QDate(2024, 5, 20), 45, {}, {}, {} } });
     LedgerComputation& l = apri(2024, QStringLiteral("Conto"));
-    l.CambiaMese(5);
+    l.changeMonth(5);
     const auto righe = giorni(dc->TabellaSituazione);
     ASSERT_EQ(righe.size(), 2u);
     EXPECT_EQ(righe[0].commento, QStringLiteral("3 movimenti"));
@@ -119,7 +119,7 @@ TEST_F(LedgerComputationTest, DayRowsCountMovementsWithoutSingular)
     EXPECT_EQ(righe[1].commento, QStringLiteral("1 movimenti"));
     EXPECT_EQ(righe[1].entrate, 0);
     EXPECT_EQ(righe[1].saldo, 15);
-    for (const auto& [data, saldo] : saldiLato(l.Entrate()))
+    for (const auto& [data, saldo] : saldiLato(l.income()))
         EXPECT_EQ(saldo, 60) << data;
     EXPECT_EQ(dc->TabellaSituazione.RecNo(), 1) << "the day table is left on its last row";
 }
@@ -139,10 +139,10 @@ TEST_F(LedgerComputationTest, OpeningBalanceSumsTheEarlierMonthsOfTheYear)
     } casi[] = { { 1, 0, 100 }, { 2, 100, 115 }, { 3, 115, 115 }, { 6, 115, -78 }, { 7, -78, -78 },
         { 12, -78, -77 } };
     for (const auto& c : casi) {
-        l.CambiaMese(c.mese);
-        EXPECT_EQ(l.MeseSelezionato(), c.mese);
-        EXPECT_EQ(l.Totali().saldoIniziale, c.apertura) << "month " << c.mese;
-        EXPECT_EQ(l.Totali().saldoFinale, c.chiusura) << "month " << c.mese;
+        l.changeMonth(c.mese);
+        EXPECT_EQ(l.selectedMonth(), c.mese);
+        EXPECT_EQ(l.totals().opening, c.apertura) << "month " << c.mese;
+        EXPECT_EQ(l.totals().closing, c.chiusura) << "month " << c.mese;
     }
 }
 
@@ -150,29 +150,29 @@ TEST_F(LedgerComputationTest, EmptyMonthShowsZeroTotalsAndKeepsTheOpeningBalance
 {
     scriviLato(2024, QStringLiteral("C"), QStringLiteral("IN"), { { QDate(2024, 1, 3), 12.5, {}, {}, {} } });
     LedgerComputation& l = apri(2024, QStringLiteral("C"));
-    l.CambiaMese(4);
+    l.changeMonth(4);
     EXPECT_TRUE(dc->TabellaSituazione.IsEmpty());
-    EXPECT_EQ(FormatImporto(l.Totali().entrate), QStringLiteral("0,00"));
-    EXPECT_EQ(FormatImporto(l.Totali().uscite), QStringLiteral("0,00"));
-    EXPECT_EQ(FormatImporto(l.Totali().saldoIniziale), QStringLiteral("12,50"));
-    EXPECT_EQ(l.Totali().saldoFinale, l.Totali().saldoIniziale);
-    EXPECT_TRUE(l.Entrate().IsEmpty());
+    EXPECT_EQ(formatAmount(l.totals().income), QStringLiteral("0,00"));
+    EXPECT_EQ(formatAmount(l.totals().expenses), QStringLiteral("0,00"));
+    EXPECT_EQ(formatAmount(l.totals().opening), QStringLiteral("12,50"));
+    EXPECT_EQ(l.totals().closing, l.totals().opening);
+    EXPECT_TRUE(l.income().IsEmpty());
 }
 
 TEST_F(LedgerComputationTest, MovementStoredInAnotherMonthLeavesTheViewAndTheOpeningUntilTheNextChange)
 {
     scriviLato(2024, QStringLiteral("C"), QStringLiteral("IN"), { { QDate(2024, 3, 10), 10, {}, {}, {} } });
     LedgerComputation& l = apri(2024, QStringLiteral("C"));
-    l.CambiaMese(3);
-    ASSERT_EQ(l.Totali().saldoIniziale, 0);
+    l.changeMonth(3);
+    ASSERT_EQ(l.totals().opening, 0);
 
     TMovimento m { giorno(2024, 2, 14), 99.99, QStringLiteral("regalo"), QStringLiteral("Varie") };
-    ASSERT_TRUE(l.MemorizzaMovimento(m, l.Entrate(), ModoMemorizza::Aggiungi));
-    l.SalvaMovimenti(l.Entrate(), QStringLiteral("IN"));
+    ASSERT_TRUE(l.storeMovement(m, l.income(), StoreMode::Add));
+    l.SalvaMovimenti(l.income(), QStringLiteral("IN"));
     l.AggiornaMese();
-    EXPECT_EQ(l.Entrate().RecordCount(), 1) << "the February movement is not in March's view";
-    EXPECT_EQ(l.Totali().saldoIniziale, 0) << "the opening balance is only worked out on a month change";
-    EXPECT_EQ(l.Totali().saldoFinale, 10);
+    EXPECT_EQ(l.income().RecordCount(), 1) << "the February movement is not in March's view";
+    EXPECT_EQ(l.totals().opening, 0) << "the opening balance is only worked out on a month change";
+    EXPECT_EQ(l.totals().closing, 10);
 
     const auto salvate = leggiLato(2024, QStringLiteral("C"), QStringLiteral("IN"));
     ASSERT_EQ(salvate.size(), 2u);
@@ -180,8 +180,8 @@ TEST_F(LedgerComputationTest, MovementStoredInAnotherMonthLeavesTheViewAndTheOpe
     EXPECT_EQ(salvate[0].mese, 2);
     EXPECT_EQ(salvate[0].commento, QStringLiteral("regalo"));
 
-    l.CambiaMese(3);
-    EXPECT_EQ(l.Totali().saldoIniziale, 99.99);
+    l.changeMonth(3);
+    EXPECT_EQ(l.totals().opening, 99.99);
 }
 
 TEST_F(LedgerComputationTest, LoadingDerivesTheMonthFromTheDateAndAMissingFileIsAnEmptySide)
@@ -191,16 +191,16 @@ TEST_F(LedgerComputationTest, LoadingDerivesTheMonthFromTheDateAndAMissingFileIs
             { QDate(2024, 1, 9), 1, {}, {}, 8 } });
     LedgerComputation& l = apri(2024, QStringLiteral("C"));
     EXPECT_TRUE(QFileInfo(cartellaAnno(2024)).isDir());
-    l.CambiaMese(8);
-    EXPECT_EQ(l.Uscite().RecordCount(), 2);
-    EXPECT_EQ(l.Totali().uscite, 11);
-    l.CambiaMese(1);
-    EXPECT_EQ(l.Uscite().RecordCount(), 1);
-    EXPECT_EQ(l.Entrate().RecordCount(), 0);
-    EXPECT_EQ(l.Entrate().TotalRowCount(), 0);
+    l.changeMonth(8);
+    EXPECT_EQ(l.expenses().RecordCount(), 2);
+    EXPECT_EQ(l.totals().expenses, 11);
+    l.changeMonth(1);
+    EXPECT_EQ(l.expenses().RecordCount(), 1);
+    EXPECT_EQ(l.income().RecordCount(), 0);
+    EXPECT_EQ(l.income().TotalRowCount(), 0);
 
     LedgerComputation& vuoto = apri(2031, QStringLiteral("Nuova"));
-    vuoto.CambiaMese(1);
+    vuoto.changeMonth(1);
     EXPECT_TRUE(QFileInfo(cartellaAnno(2031)).isDir()) << "the year folder is created on first use";
     EXPECT_FALSE(QFileInfo::exists(file(2031, QStringLiteral("Nuova"), QStringLiteral("IN"))));
 }
@@ -225,14 +225,14 @@ TEST_F(LedgerComputationTest, OpensAndSavesTheCategorysFilesWhateverTheCaseOfThe
         scriviFile(cartellaAnno(c.anno) + c.out,
             { { QDate(c.anno, 1, 6), 30, QStringLiteral("spesa"), {}, {} } }, true);
         LedgerComputation& l = apri(c.anno, QStringLiteral("Casa"));
-        l.CambiaMese(1);
-        EXPECT_EQ(l.Entrate().RecordCount(), 1);
-        EXPECT_EQ(l.Uscite().RecordCount(), 1);
-        EXPECT_EQ(l.Totali().saldoFinale, 70);
+        l.changeMonth(1);
+        EXPECT_EQ(l.income().RecordCount(), 1);
+        EXPECT_EQ(l.expenses().RecordCount(), 1);
+        EXPECT_EQ(l.totals().closing, 70);
 
-        ASSERT_TRUE(l.MemorizzaMovimento(
-            { giorno(c.anno, 1, 9), 5, QStringLiteral("pane"), {} }, l.Uscite(), ModoMemorizza::Aggiungi));
-        l.SalvaMovimenti(l.Uscite(), QStringLiteral("OUT"));
+        ASSERT_TRUE(l.storeMovement(
+            { giorno(c.anno, 1, 9), 5, QStringLiteral("pane"), {} }, l.expenses(), StoreMode::Add));
+        l.SalvaMovimenti(l.expenses(), QStringLiteral("OUT"));
         QStringList attesi { c.in, c.out };
         attesi.sort();
         EXPECT_EQ(QDir(cartellaAnno(c.anno)).entryList(QDir::Files, QDir::Name), attesi);
@@ -254,7 +254,7 @@ TEST_F(LedgerComputationTest, FourFieldSideFilesOpenWithMonthAndBalanceAndAreRew
     const QByteArray prima = contenuto(in);
 
     LedgerComputation& l = apri(2024, QStringLiteral("C"));
-    for (RecordTable* t : { &l.Entrate(), &l.Uscite() }) {
+    for (RecordTable* t : { &l.income(), &l.expenses() }) {
         ASSERT_EQ(t->FieldCount(), 6);
         const QStringList attesi { "Data", "Tipologia", "Commento", "Movimento", "Mese", "Saldo" };
         for (int i = 0; i < 6; ++i)
@@ -263,7 +263,7 @@ TEST_F(LedgerComputationTest, FourFieldSideFilesOpenWithMonthAndBalanceAndAreRew
     // Every row of the year has its month and the balance at the close of its day, whatever
     // month the ledger shows: 100 on 10 January, 80 on 1 February, 100 on 5 March.
     std::map<double, std::pair<qint64, double>> righe;
-    for (RecordTable* t : { &l.Entrate(), &l.Uscite() }) {
+    for (RecordTable* t : { &l.income(), &l.expenses() }) {
         t->SuspendLink();
         for (t->First(); !t->Eof(); t->Next())
             righe[t->FieldByName(QStringLiteral("Data")).AsDateTime()]
@@ -275,14 +275,13 @@ TEST_F(LedgerComputationTest, FourFieldSideFilesOpenWithMonthAndBalanceAndAreRew
     EXPECT_EQ(righe[giorno(2024, 2, 1)], (std::pair<qint64, double> { 2, 80 }));
     EXPECT_EQ(righe[giorno(2024, 3, 5)], (std::pair<qint64, double> { 3, 100 }));
 
-    l.CambiaMese(3);
-    EXPECT_EQ(l.Totali().saldoIniziale, 80);
-    EXPECT_EQ(l.Totali().saldoFinale, 100);
+    l.changeMonth(3);
+    EXPECT_EQ(l.totals().opening, 80);
+    EXPECT_EQ(l.totals().closing, 100);
     EXPECT_EQ(contenuto(in), prima) << "opening and viewing write nothing";
 
-    ASSERT_TRUE(
-        l.MemorizzaMovimento({ giorno(2024, 3, 9), 1, {}, {} }, l.Entrate(), ModoMemorizza::Aggiungi));
-    l.SalvaMovimenti(l.Entrate(), QStringLiteral("IN"));
+    ASSERT_TRUE(l.storeMovement({ giorno(2024, 3, 9), 1, {}, {} }, l.income(), StoreMode::Add));
+    l.SalvaMovimenti(l.income(), QStringLiteral("IN"));
     EXPECT_EQ(campiFile(in), (QStringList { "Data", "Tipologia", "Commento", "Movimento", "Mese", "Saldo" }));
     const auto salvate = leggiLato(2024, QStringLiteral("C"), QStringLiteral("IN"));
     ASSERT_EQ(salvate.size(), 3u);
@@ -299,31 +298,31 @@ TEST_F(LedgerComputationTest, UpdateWritesOverTheCurrentRowOrAddsInAnEmptyMonth)
     scriviLato(2024, QStringLiteral("C"), QStringLiteral("IN"),
         { { QDate(2024, 2, 1), 1, QStringLiteral("a"), {}, {} } });
     LedgerComputation& l = apri(2024, QStringLiteral("C"));
-    l.CambiaMese(2);
+    l.changeMonth(2);
     const QString lungo(20, QLatin1Char('T'));
     TMovimento m { giorno(2024, 2, 3), 2, QString(140, QLatin1Char('c')), lungo };
-    ASSERT_TRUE(l.MemorizzaMovimento(m, l.Entrate(), ModoMemorizza::Aggiorna));
-    EXPECT_EQ(l.Entrate().TotalRowCount(), 1);
-    EXPECT_EQ(l.Entrate().FieldByName(QStringLiteral("Commento")).AsString().size(), 128);
-    EXPECT_EQ(l.Entrate().FieldByName(QStringLiteral("Tipologia")).AsString(), lungo.left(16));
+    ASSERT_TRUE(l.storeMovement(m, l.income(), StoreMode::Update));
+    EXPECT_EQ(l.income().TotalRowCount(), 1);
+    EXPECT_EQ(l.income().FieldByName(QStringLiteral("Commento")).AsString().size(), 128);
+    EXPECT_EQ(l.income().FieldByName(QStringLiteral("Tipologia")).AsString(), lungo.left(16));
 
-    l.CambiaMese(5);
-    ASSERT_TRUE(l.Uscite().IsEmpty());
-    ASSERT_TRUE(l.MemorizzaMovimento({ giorno(2024, 5, 9), 3, {}, {} }, l.Uscite(), ModoMemorizza::Aggiorna));
-    EXPECT_EQ(l.Uscite().RecordCount(), 1) << "an update in an empty month adds the movement";
+    l.changeMonth(5);
+    ASSERT_TRUE(l.expenses().IsEmpty());
+    ASSERT_TRUE(l.storeMovement({ giorno(2024, 5, 9), 3, {}, {} }, l.expenses(), StoreMode::Update));
+    EXPECT_EQ(l.expenses().RecordCount(), 1) << "an update in an empty month adds the movement";
 }
 
 TEST_F(LedgerComputationTest, AMovementThatDidNotConvertIsRefusedAndNothingChanges)
 {
     LedgerComputation& l = apri(2024, QStringLiteral("C"));
-    l.CambiaMese(1);
+    l.changeMonth(1);
     const TMovimento cattivi[] = { { giorno(2024, 1, 2), std::nan(""), {}, {} }, { 0, 5, {}, {} },
         { giorno(2024, 1, 2), HUGE_VAL, {}, {} } };
     for (const TMovimento& m : cattivi) {
-        EXPECT_FALSE(l.MemorizzaMovimento(m, l.Entrate(), ModoMemorizza::Aggiungi));
-        EXPECT_EQ(l.Entrate().State(), TableState::Browse);
+        EXPECT_FALSE(l.storeMovement(m, l.income(), StoreMode::Add));
+        EXPECT_EQ(l.income().State(), TableState::Browse);
     }
-    EXPECT_EQ(l.Entrate().TotalRowCount(), 0);
+    EXPECT_EQ(l.income().TotalRowCount(), 0);
 }
 
 TEST_F(LedgerComputationTest, SavingWritesEveryMonthAndNothingWithoutACategoryName)
@@ -332,15 +331,15 @@ TEST_F(LedgerComputationTest, SavingWritesEveryMonthAndNothingWithoutACategoryNa
         { { QDate(2024, 1, 1), 1, {}, {}, {} }, { QDate(2024, 7, 1), 2, {}, {}, {} },
             { QDate(2024, 12, 1), 3, {}, {}, {} } });
     LedgerComputation& l = apri(2024, QStringLiteral("C"));
-    l.CambiaMese(7);
-    l.SalvaMovimenti(l.Entrate(), QStringLiteral("OUT"));
+    l.changeMonth(7);
+    l.SalvaMovimenti(l.income(), QStringLiteral("OUT"));
     const auto salvate = leggiLato(2024, QStringLiteral("C"), QStringLiteral("OUT"));
     ASSERT_EQ(salvate.size(), 3u);
     EXPECT_EQ(salvate[2].movimento, 3);
 
-    l.NomeCategoria.clear();
+    l.setNomeCategoria(QString());
     const QString tutti = file(2024, QString(), QStringLiteral("IN"));
-    l.SalvaMovimenti(l.Entrate(), QStringLiteral("IN"));
+    l.SalvaMovimenti(l.income(), QStringLiteral("IN"));
     EXPECT_FALSE(QFileInfo::exists(tutti));
 }
 
@@ -351,15 +350,15 @@ TEST_F(LedgerComputationTest, SituationUpToADateCoversTheWholeYearUpToTheLimit)
             { QDate(2024, 6, 16), 1000, {}, {}, {} } });
     scriviLato(2024, QStringLiteral("C"), QStringLiteral("OUT"), { { QDate(2024, 3, 3), 4, {}, {}, {} } });
     LedgerComputation& l = apri(2024, QStringLiteral("C"));
-    l.CambiaMese(9);
+    l.changeMonth(9);
     l.CalcolaSituazione(giorno(2024, 6, 15), 1, 12, 0);
     const auto righe = giorni(dc->TabellaSituazione);
     ASSERT_EQ(righe.size(), 3u);
     EXPECT_EQ(righe.back().data, giorno(2024, 6, 15));
     EXPECT_EQ(righe.back().saldo, 11);
-    EXPECT_EQ(l.MeseSelezionato(), 9) << "the selected month is restored";
+    EXPECT_EQ(l.selectedMonth(), 9) << "the selected month is restored";
 
-    const QJsonDocument doc = QJsonDocument::fromJson(SituazioneJson(dc->TabellaSituazione).toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(situationJson(dc->TabellaSituazione).toUtf8());
     ASSERT_TRUE(doc.isArray());
     EXPECT_EQ(doc.array().size(), 3);
     EXPECT_EQ(
@@ -374,8 +373,8 @@ TEST_F(LedgerComputationTest, MonthJsonListsTotalsAndRowsInTableOrder)
             { QDate(2024, 2, 3), 0.2, QStringLiteral("a"), {}, {} } });
     scriviLato(2024, QStringLiteral("C"), QStringLiteral("OUT"), { { QDate(2024, 1, 3), 1, {}, {}, {} } });
     LedgerComputation& l = apri(2024, QStringLiteral("C"));
-    l.CambiaMese(2);
-    const QString json = MeseJson(l);
+    l.changeMonth(2);
+    const QString json = monthJson(l);
     EXPECT_TRUE(json.startsWith(
         QStringLiteral("{\"opening\": -1, \"income\": 0.30000000000000004, \"expense\": 0, ")))
         << json.toStdString();
@@ -399,7 +398,7 @@ TEST(LedgerDates, MonthBoundsNamesAndDateTexts)
     const struct {
         int anno, mese;
         QDate primo, ultimo;
-        const char* nome;
+        const char* name;
     } casi[] = { { 2024, 2, { 2024, 2, 1 }, { 2024, 2, 29 }, "Febbraio" },
         { 2023, 2, { 2023, 2, 1 }, { 2023, 2, 28 }, "Febbraio" },
         { 1900, 2, { 1900, 2, 1 }, { 1900, 2, 28 }, "Febbraio" },
@@ -407,14 +406,14 @@ TEST(LedgerDates, MonthBoundsNamesAndDateTexts)
         { 2024, 12, { 2024, 12, 1 }, { 2024, 12, 31 }, "Dicembre" },
         { 2024, 4, { 2024, 4, 1 }, { 2024, 4, 30 }, "Aprile" } };
     for (const auto& c : casi) {
-        EXPECT_EQ(PrimoGiornoMese(c.anno, c.mese), dt::fromDate(c.primo));
-        EXPECT_EQ(UltimoGiornoMese(c.anno, c.mese), dt::fromDate(c.ultimo));
-        EXPECT_EQ(NomeMese(c.mese), QLatin1String(c.nome));
-        EXPECT_EQ(AnnoData(dt::fromDate(c.ultimo) + 0.75), c.anno);
-        EXPECT_EQ(MeseData(dt::fromDate(c.ultimo) + 0.75), c.mese);
+        EXPECT_EQ(firstDayNumber(c.anno, c.mese), dt::fromDate(c.primo));
+        EXPECT_EQ(lastDayNumber(c.anno, c.mese), dt::fromDate(c.ultimo));
+        EXPECT_EQ(monthName(c.mese), QLatin1String(c.name));
+        EXPECT_EQ(yearOf(dt::fromDate(c.ultimo) + 0.75), c.anno);
+        EXPECT_EQ(monthOf(dt::fromDate(c.ultimo) + 0.75), c.mese);
     }
-    EXPECT_EQ(NomeMese(0), QString());
-    EXPECT_EQ(NomeMese(13), QString());
+    EXPECT_EQ(monthName(0), QString());
+    EXPECT_EQ(monthName(13), QString());
 
     SystemFormats::override(
         { QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss") });
@@ -438,7 +437,7 @@ TEST(LedgerDates, AmountsShowTwoDecimalsInTheSystemFormat)
     for (const auto& c : casi) {
         SystemFormats::override(
             { c.separatore, QLatin1Char(' '), QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss") });
-        EXPECT_EQ(FormatImporto(c.valore), QLatin1String(c.atteso)) << c.valore;
+        EXPECT_EQ(formatAmount(c.valore), QLatin1String(c.atteso)) << c.valore;
     }
     SystemFormats::reset();
 }

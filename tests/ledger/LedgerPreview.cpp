@@ -17,18 +17,18 @@ using namespace contivo;
 
 namespace {
 
-struct Voce {
+struct Item {
     int giorno;
     const char* tipo;
     const char* commento;
     double importo;
 };
 
-void scrivi(TDC& dc, const QString& path, int mese, std::initializer_list<Voce> voci)
+void scrivi(TDC& dc, const QString& path, int mese, std::initializer_list<Item> voci)
 {
     RecordTable t(QStringLiteral("Anteprima"));
     TDC::DeclareMovementFields(t);
-    for (const Voce& v : voci) {
+    for (const Item& v : voci) {
         t.Append();
         t.FieldByName(QStringLiteral("Data")).SetAsDateTime(dt::fromDate(QDate(2024, mese, v.giorno)));
         t.FieldByName(QStringLiteral("Tipologia")).SetAsString(QString::fromUtf8(v.tipo));

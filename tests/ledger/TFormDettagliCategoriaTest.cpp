@@ -1,6 +1,6 @@
 #include "LedgerFixture.h"
 
-#include "ledger/ImportoEdit.h"
+#include "ledger/AmountEdit.h"
 #include "ledger/LedgerDrawing.h"
 #include "ledger/TFormDettagliCategoria.h"
 #include "storage/RecordTableModel.h"
@@ -91,9 +91,9 @@ protected:
     {
         const QString l = QLatin1String(lato);
         w->findChild<QDateEdit*>(QStringLiteral("EditS_Data") + l)->setDate(data);
-        w->findChild<ImportoEdit*>(QStringLiteral("EditS_Movimento") + l)->setText(importo);
+        w->findChild<AmountEdit*>(QStringLiteral("EditS_Movimento") + l)->setText(importo);
         w->findChild<QPlainTextEdit*>(QStringLiteral("EditS_Commento") + l)->setPlainText(commento);
-        w->findChild<TipologiaCombo*>(QStringLiteral("EditS_Tipologia") + l)->setCurrentIndex(tipo);
+        w->findChild<TypeCombo*>(QStringLiteral("EditS_Tipologia") + l)->setCurrentIndex(tipo);
     }
     void clicRiga(const char* griglia, int riga)
     {
@@ -131,22 +131,22 @@ TEST_F(LedgerWindowTest, OpensOnJanuaryWithTheMonthsTotalsGridsAndFields)
 
     // The fields show the last movement; a type missing from the types list shows nothing.
     EXPECT_EQ(c<QDateEdit>("EditS_DataUscita")->date(), QDate(2024, 1, 8));
-    EXPECT_EQ(c<ImportoEdit>("EditS_MovimentoUscita")->text(), QStringLiteral("2000,00"));
-    EXPECT_EQ(c<TipologiaCombo>("EditS_TipologiaUscita")->tipologia(), QStringLiteral("Casa"));
+    EXPECT_EQ(c<AmountEdit>("EditS_MovimentoUscita")->text(), QStringLiteral("2000,00"));
+    EXPECT_EQ(c<TypeCombo>("EditS_TipologiaUscita")->typeName(), QStringLiteral("Casa"));
     EXPECT_EQ(c<QPlainTextEdit>("EditS_CommentoEntrata")->toPlainText(), QStringLiteral("rimborso"));
-    EXPECT_EQ(c<TipologiaCombo>("EditS_TipologiaEntrata")->currentIndex(), -1);
-    EXPECT_EQ(c<TipologiaCombo>("EditS_TipologiaEntrata")->tipologia(), QString());
+    EXPECT_EQ(c<TypeCombo>("EditS_TipologiaEntrata")->currentIndex(), -1);
+    EXPECT_EQ(c<TypeCombo>("EditS_TipologiaEntrata")->typeName(), QString());
     EXPECT_EQ(c<QDateEdit>("EditS_DataEntrata")->minimumDate(), QDate(2024, 1, 1));
     EXPECT_EQ(c<QDateEdit>("EditS_DataEntrata")->maximumDate(), QDate(2024, 1, 31));
 
     // Clicking a row brings it into the fields.
     clicRiga("GrigliaUscite", 0);
     EXPECT_EQ(c<QPlainTextEdit>("EditS_CommentoUscita")->toPlainText(), QStringLiteral("spesa"));
-    EXPECT_EQ(c<TipologiaCombo>("EditS_TipologiaUscita")->tipologia(), QStringLiteral("Cibo"));
+    EXPECT_EQ(c<TypeCombo>("EditS_TipologiaUscita")->typeName(), QStringLiteral("Cibo"));
     // Moving with the keyboard does the same once the key is released.
     QTest::keyClick(g, Qt::Key_Down);
     EXPECT_EQ(c<QPlainTextEdit>("EditS_CommentoUscita")->toPlainText(), QStringLiteral("affitto"));
-    EXPECT_EQ(w->ledger().Uscite().RecNo(), 1);
+    EXPECT_EQ(w->ledger().expenses().RecNo(), 1);
 }
 
 TEST_F(LedgerWindowTest, MonthTabsRecomputeTotalsAndLimitTheDates)
@@ -171,9 +171,9 @@ TEST_F(LedgerWindowTest, MonthTabsRecomputeTotalsAndLimitTheDates)
     mese(12);
     // An empty month puts its first day, no comment, 0 and no type into the fields.
     EXPECT_EQ(c<QDateEdit>("EditS_DataEntrata")->date(), QDate(2024, 12, 1));
-    EXPECT_EQ(c<ImportoEdit>("EditS_MovimentoEntrata")->text(), QStringLiteral("0,00"));
+    EXPECT_EQ(c<AmountEdit>("EditS_MovimentoEntrata")->text(), QStringLiteral("0,00"));
     EXPECT_TRUE(c<QPlainTextEdit>("EditS_CommentoEntrata")->toPlainText().isEmpty());
-    EXPECT_EQ(c<TipologiaCombo>("EditS_TipologiaEntrata")->currentIndex(), -1);
+    EXPECT_EQ(c<TypeCombo>("EditS_TipologiaEntrata")->currentIndex(), -1);
 }
 
 TEST_F(LedgerWindowTest, AddUpdateAndDeleteSaveTheSideAtOnce)
@@ -320,14 +320,14 @@ TEST_F(LedgerWindowTest, AnAmountThatIsNotANumberIsReportedAndTheCommandCarriesO
     compila("Entrata", QDate(2024, 1, 9), QStringLiteral("12,3x"), QStringLiteral("errato"), 0);
     clic("BtnAggiungiEntrata");
     ASSERT_EQ(dialoghi.messages().size(), 1);
-    EXPECT_EQ(dialoghi.messages()[0].text, QString::fromLatin1(kMsgFormatoMovimento));
+    EXPECT_EQ(dialoghi.messages()[0].text, QString::fromLatin1(kMovementFormatMessage));
     EXPECT_EQ(dialoghi.messages()[0].title, QStringLiteral("Contivo - Errore"));
     const auto in = leggiLato(2024, QStringLiteral("Casa"), QStringLiteral("IN"));
     ASSERT_EQ(in.size(), 3u) << "nothing was added";
     EXPECT_EQ(in[1].commento, QStringLiteral("rimborso"));
     EXPECT_EQ(lbl("LblTotEntrate"), QStringLiteral("1530,00"));
     // The fields were refreshed from the table.
-    EXPECT_EQ(c<ImportoEdit>("EditS_MovimentoEntrata")->text(), QStringLiteral("30,00"));
+    EXPECT_EQ(c<AmountEdit>("EditS_MovimentoEntrata")->text(), QStringLiteral("30,00"));
 }
 
 TEST_F(LedgerWindowTest, MonthLimitToggleFreesTheDatesForTheWholeYear)
@@ -387,30 +387,30 @@ TEST_F(LedgerWindowTest, TypeBoxesAndNegativeBalancesAreDrawnInTheGrid)
     const QModelIndex saldo0 = modello->index(0, modello->columnOfField(QStringLiteral("Saldo")));
     const QModelIndex saldo1 = modello->index(1, modello->columnOfField(QStringLiteral("Saldo")));
     const QRect cella = g->visualRect(commento);
-    ASSERT_GT(cella.width(), w->larghezzaTipologie() + 10) << "the comment column takes the free width";
+    ASSERT_GT(cella.width(), w->typeBoxWidth() + 10) << "the comment column takes the free width";
     const QPoint nelRiquadro(cella.right() - 4, cella.bottom() - 3);
 
-    EXPECT_NE(immagine(g->viewport()).pixelColor(nelRiquadro), ColoreDaIntero(kVerde));
+    EXPECT_NE(immagine(g->viewport()).pixelColor(nelRiquadro), colourFromInteger(kVerde));
     clic("BtnMostraTipologie");
     QImage img = immagine(g->viewport());
-    EXPECT_EQ(img.pixelColor(nelRiquadro), ColoreDaIntero(kVerde)) << "the Cibo box";
-    EXPECT_EQ(img.pixelColor(QPoint(cella.right() - w->larghezzaTipologie() - 2, cella.bottom() - 3)),
+    EXPECT_EQ(img.pixelColor(nelRiquadro), colourFromInteger(kVerde)) << "the Cibo box";
+    EXPECT_EQ(img.pixelColor(QPoint(cella.right() - w->typeBoxWidth() - 2, cella.bottom() - 3)),
         img.pixelColor(QPoint(cella.left() + 2, cella.bottom() - 3)))
         << "the box starts at the type width from the right";
 
     // Day 5: 1500 - 40.5 >= 0, no frame; day 8: -510.5, framed in dark red.
     const QRect positivo = g->visualRect(saldo0);
     const QRect negativo = g->visualRect(saldo1);
-    EXPECT_NE(img.pixelColor(QPoint(positivo.left(), positivo.center().y())), colori::kRossoUscite);
-    EXPECT_EQ(img.pixelColor(QPoint(negativo.left(), negativo.center().y())), colori::kRossoUscite);
-    EXPECT_EQ(img.pixelColor(QPoint(negativo.center().x(), negativo.bottom())), colori::kRossoUscite);
+    EXPECT_NE(img.pixelColor(QPoint(positivo.left(), positivo.center().y())), colours::kExpenseRed);
+    EXPECT_EQ(img.pixelColor(QPoint(negativo.left(), negativo.center().y())), colours::kExpenseRed);
+    EXPECT_EQ(img.pixelColor(QPoint(negativo.center().x(), negativo.bottom())), colours::kExpenseRed);
 }
 
 TEST_F(LedgerWindowTest, TypeListItemsAreDrawnInTheirColours)
 {
     ScriptedDialogProvider dialoghi;
     apri();
-    TipologiaCombo* combo = c<TipologiaCombo>("EditS_TipologiaEntrata");
+    TypeCombo* combo = c<TypeCombo>("EditS_TipologiaEntrata");
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(1), QStringLiteral("Casa"));
     QStyleOptionViewItem opt;
@@ -427,16 +427,16 @@ TEST_F(LedgerWindowTest, TypeListItemsAreDrawnInTheirColours)
     const QColor base = combo->palette().color(QPalette::Base);
     EXPECT_EQ(img.pixelColor(0, 0), base) << "no selection highlight around the item";
     EXPECT_EQ(img.pixelColor(1, 9), base);
-    EXPECT_EQ(img.pixelColor(2, 1), ColoreDaIntero(kViola));
-    EXPECT_EQ(img.pixelColor(117, 17), ColoreDaIntero(kViola));
+    EXPECT_EQ(img.pixelColor(2, 1), colourFromInteger(kViola));
+    EXPECT_EQ(img.pixelColor(117, 17), colourFromInteger(kViola));
     EXPECT_EQ(img.pixelColor(118, 17), base);
 
     // The closed field draws the selected type the same way.
-    combo->setTipologia(QStringLiteral("Cibo"));
+    combo->setTypeName(QStringLiteral("Cibo"));
     const QImage campo = immagine(combo);
     int verdi = 0;
     for (int x = 0; x < campo.width(); ++x)
-        verdi += campo.pixelColor(x, campo.height() / 2 + 3) == ColoreDaIntero(kVerde) ? 1 : 0;
+        verdi += campo.pixelColor(x, campo.height() / 2 + 3) == colourFromInteger(kVerde) ? 1 : 0;
     EXPECT_GT(verdi, 10);
 }
 
@@ -545,7 +545,7 @@ TEST_F(LedgerImportTest, AFailingEngineLeavesTheStoredMovementsInPlace)
     EXPECT_EQ(f.readAll(), prima);
     EXPECT_EQ(righe("GrigliaEntrate"), 2);
     EXPECT_EQ(lbl("LblTotEntrate"), QStringLiteral("1530,00"));
-    EXPECT_EQ(w->ledger().Entrate().TotalRowCount(), 3);
+    EXPECT_EQ(w->ledger().income().TotalRowCount(), 3);
 }
 
 TEST_F(LedgerImportTest, AnImportThatYieldsNoMovementLeavesTheSideAsItWasAndSaysWhy)
@@ -582,7 +582,7 @@ TEST_F(LedgerImportTest, AnImportThatYieldsNoMovementLeavesTheSideAsItWasAndSays
         EXPECT_EQ(dialoghi.messages()[1].text, QString(k.motivo).replace(QStringLiteral("{f}"), csv) + coda);
         EXPECT_EQ(contenuto(out), prima);
         EXPECT_EQ(righe("GrigliaUscite"), 2);
-        EXPECT_EQ(w->ledger().Uscite().TotalRowCount(), 2);
+        EXPECT_EQ(w->ledger().expenses().TotalRowCount(), 2);
         EXPECT_EQ(totali(), (QStringList { "0,00", "1530,00", "2040,50", "-510,50" }));
     }
 }
@@ -593,8 +593,8 @@ TEST(LedgerSizes, PanelAndCommentWidths)
         int area, entrate;
     } pannelli[] = { { 663, 322 }, { 664, 322 }, { 19, 0 }, { 1000, 490 } };
     for (const auto& p : pannelli)
-        EXPECT_EQ(MisureLedger::larghezzaEntrate(p.area), p.entrate) << p.area;
-    EXPECT_EQ(MisureLedger::larghezzaCommento(320, 216, 16), 84);
+        EXPECT_EQ(LedgerSizes::incomeWidth(p.area), p.entrate) << p.area;
+    EXPECT_EQ(LedgerSizes::commentWidth(320, 216, 16), 84);
 }
 
 }

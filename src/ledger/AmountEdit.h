@@ -6,10 +6,10 @@ namespace contivo::ledger {
 
 /// Amount field of the ledger: shows its value with two decimals in the system's number format
 /// and never an empty text (an emptied field reads and shows 0).
-class ImportoEdit : public QLineEdit {
+class AmountEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit ImportoEdit(QWidget* parent = nullptr);
+    explicit AmountEdit(QWidget* parent = nullptr);
 
     void setValue(double value);
     /// The amount typed; false in ok when the text is not a number.

@@ -1,23 +1,23 @@
-#include "ledger/ImportoEdit.h"
+#include "ledger/AmountEdit.h"
 
 #include "base/SystemFormats.h"
 
 namespace contivo::ledger {
 
-ImportoEdit::ImportoEdit(QWidget* parent)
+AmountEdit::AmountEdit(QWidget* parent)
     : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setValue(0);
-    connect(this, &QLineEdit::editingFinished, this, &ImportoEdit::normalise);
+    connect(this, &QLineEdit::editingFinished, this, &AmountEdit::normalise);
 }
 
-void ImportoEdit::setValue(double value)
+void AmountEdit::setValue(double value)
 {
     setText(SystemFormats::formatFixed(value, 2));
 }
 
-double ImportoEdit::value(bool* ok) const
+double AmountEdit::value(bool* ok) const
 {
     double v = 0;
     bool good = text().trimmed().isEmpty() || SystemFormats::parseDouble(text(), v);
@@ -28,13 +28,13 @@ double ImportoEdit::value(bool* ok) const
     return v;
 }
 
-void ImportoEdit::focusOutEvent(QFocusEvent* event)
+void AmountEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
     normalise();
 }
 
-void ImportoEdit::normalise()
+void AmountEdit::normalise()
 {
     bool ok = false;
     const double v = value(&ok);

@@ -1,0 +1,63 @@
+// The one guard of the windows' event handlers: what a command raises becomes the standard error
+// box and goes no further; a command that completes shows nothing.
+#include "support/Guard.h"
+#include "support/MessageBoxes.h"
+#include "support/TestSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace contivo;
+using contivo::testing::DialogKind;
+using contivo::testing::ScriptedDialogProvider;
+
+namespace {
+
+struct Handlers {
+    int calls = 0;
+    void fails()
+    {
+        ++calls;
+        throw std::runtime_error("Impossibile scrivere il file: è in uso");
+    }
+    void works() { ++calls; }
+};
+
+}
+
+TEST(GuardTest, ARaisedErrorBecomesTheStandardErrorBoxAndGoesNoFurther)
+{
+    ScriptedDialogProvider dialogs;
+    dialogs.answerMessage(IDOK);
+    bool after = false;
+    bool result = true;
+    EXPECT_NO_THROW(result = guarded([&] {
+        throw std::runtime_error("Impossibile scrivere il file: è in uso");
+        after = true;
+    }));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(after);
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    const auto& box = dialogs.calls().first();
+    EXPECT_EQ(box.kind, DialogKind::Message);
+    EXPECT_EQ(box.title, QStringLiteral("Contivo"));
+    EXPECT_EQ(box.text, QStringLiteral("Impossibile scrivere il file: è in uso"));
+    EXPECT_EQ(box.flags, unsigned(MB_OK | MB_ICONERROR));
+}
+
+TEST(GuardTest, ACompletedCommandShowsNothingAndSlotsRunTheirHandlerOnce)
+{
+    ScriptedDialogProvider dialogs;
+    Handlers handlers;
+    EXPECT_TRUE(guarded([&] { handlers.works(); }));
+    guardedSlot(&handlers, &Handlers::works)();
+    EXPECT_EQ(handlers.calls, 2);
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+
+    dialogs.answerMessage(IDOK);
+    EXPECT_NO_THROW(guardedSlot(&handlers, &Handlers::fails)());
+    EXPECT_EQ(handlers.calls, 3);
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    EXPECT_EQ(dialogs.calls().first().text, QStringLiteral("Impossibile scrivere il file: è in uso"));
+}
