@@ -15,7 +15,7 @@ endfunction()
 function(contivo_layer_checks)
   get_property(libs GLOBAL PROPERTY CONTIVO_LIBS)
   foreach(lib IN LISTS libs)
-    add_executable(layers_${lib} ${CMAKE_SOURCE_DIR}/cmake/LayerCheck.cpp)
+    add_executable(layers_${lib} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerCheck.cpp)
     set_target_properties(layers_${lib} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers
                           AUTOMOC OFF)
     target_link_libraries(layers_${lib} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
