@@ -5,6 +5,7 @@
 function(contivo_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PRIVATE QT_NO_CAST_FROM_ASCII)
   set_property(GLOBAL APPEND PROPERTY CONTIVO_LIBS ${name})
 endfunction()
 
