@@ -1,10 +1,26 @@
-# contivo_library(name sources...): one static library per subsystem folder.
-# The library is registered in CONTIVO_LIBS so the executables and test programs
-# link every subsystem without each folder knowing about the others' presence.
+# contivo_library(name sources...): one static library per subsystem folder. Each folder then
+# declares the libraries it uses with target_link_libraries, only folders to its left; whoever
+# links a library gets those in the right order. The library is registered in CONTIVO_LIBS for
+# the layer check below.
 function(contivo_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PRIVATE QT_NO_CAST_FROM_ASCII)
   set_property(GLOBAL APPEND PROPERTY CONTIVO_LIBS ${name})
+endfunction()
+
+# contivo_layer_checks(): one small program per library that links every object of the library
+# (whole archive) followed by the libraries it declares. A call into a folder to the right, or
+# into a library the folder does not declare, is then an undefined reference and fails the
+# build, whether or not some executable happens to pull the missing object in for another reason.
+function(contivo_layer_checks)
+  get_property(libs GLOBAL PROPERTY CONTIVO_LIBS)
+  foreach(lib IN LISTS libs)
+    add_executable(layers_${lib} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerCheck.cpp)
+    set_target_properties(layers_${lib} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers
+                          AUTOMOC OFF)
+    target_link_libraries(layers_${lib} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
 endfunction()
 
 # contivo_test(name sources... [LIBS libs...]): one GoogleTest program per folder,
@@ -34,7 +50,7 @@ function(contivo_bench name)
   add_executable(${name} ${B_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PRIVATE -Wl,--start-group ${B_LIBS} -Wl,--end-group benchmark::benchmark Qt6::Widgets)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Qt6::Widgets)
   target_compile_definitions(${name} PRIVATE CONTIVO_APPDIR="${CONTIVO_APPDIR}")
 endfunction()
 
@@ -46,5 +62,5 @@ function(contivo_fuzz name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${name} PRIVATE -Wl,--start-group ${F_LIBS} -Wl,--end-group Qt6::Core)
+  target_link_libraries(${name} PRIVATE ${F_LIBS} Qt6::Core)
 endfunction()

@@ -30,19 +30,20 @@ inline bool toolRuns(const QString& program, const QStringList& arguments)
 {
     QProcess probe;
     probe.start(program, arguments);
-    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit
+        && probe.exitCode() == 0;
 }
 
 }
 
 /// Skips the current test when `available` is false, or fails it in CI. `what` names the missing
 /// tool and the package that brings it. Use it in the test body (it returns from the function).
-#define CONTIVO_REQUIRE_TOOL(available, what)                                                               \
-    do {                                                                                                  \
-        if (!(available)) {                                                                               \
-            if (::contivo::tests::runningInCi())                                                          \
-                FAIL() << "Missing in CI (scripts/deps installs it): " << (what);                         \
-            else                                                                                          \
-                GTEST_SKIP() << "Missing, test skipped (scripts/deps installs it): " << (what);           \
-        }                                                                                                 \
+#define CONTIVO_REQUIRE_TOOL(available, what)                                                                \
+    do {                                                                                                     \
+        if (!(available)) {                                                                                  \
+            if (::contivo::tests::runningInCi())                                                             \
+                FAIL() << "Missing in CI (scripts/deps installs it): " << (what);                            \
+            else                                                                                             \
+                GTEST_SKIP() << "Missing, test skipped (scripts/deps installs it): " << (what);              \
+        }                                                                                                    \
     } while (0)

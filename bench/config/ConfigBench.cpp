@@ -22,7 +22,8 @@ QString makeSettingsFile(const QTemporaryDir& dir, int sections)
     QList<IniFile::Entry> entries;
     for (int s = 0; s < sections; ++s)
         for (int k = 0; k < 8; ++k)
-            entries.append({QStringLiteral("Sezione%1").arg(s), QStringLiteral("Chiave%1").arg(k), QStringLiteral("%1").arg(s * k)});
+            entries.append({ QStringLiteral("Sezione%1").arg(s), QStringLiteral("Chiave%1").arg(k),
+                QStringLiteral("%1").arg(s * k) });
     QDir().mkpath(dir.path() + "/Config/Stellaro");
     ini.writeStrings(entries);
     return path;

@@ -9,7 +9,10 @@ namespace contivo::cp1252 {
 /// Decodes cp1252 bytes. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90,
 /// 0x9D) map to the control characters of the same value, as Windows does, so a round trip is exact.
 QString decode(const char* data, qsizetype size);
-inline QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+inline QString decode(const QByteArray& bytes)
+{
+    return decode(bytes.constData(), bytes.size());
+}
 
 /// Decodes size cp1252 bytes into out, which must have room for size characters, and returns the
 /// end of the characters written. Runs of ASCII bytes are copied eight at a time, so callers can

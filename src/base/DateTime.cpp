@@ -9,7 +9,10 @@ const QDate kEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
 }
 
-double fromDate(const QDate& date) { return static_cast<double>(kEpoch.daysTo(date)); }
+double fromDate(const QDate& date)
+{
+    return static_cast<double>(kEpoch.daysTo(date));
+}
 
 double fromDateTime(const QDateTime& dateTime)
 {
@@ -43,7 +46,10 @@ QDateTime toDateTime(double value)
     return QDateTime(toDate(value), QTime::fromMSecsSinceStartOfDay(millisecondsOfDay(value)));
 }
 
-QDate firstDayOfMonth(int year, int month) { return QDate(year, month, 1); }
+QDate firstDayOfMonth(int year, int month)
+{
+    return QDate(year, month, 1);
+}
 
 QDate lastDayOfMonth(int year, int month)
 {
@@ -53,9 +59,8 @@ QDate lastDayOfMonth(int year, int month)
 
 QString monthName(int month)
 {
-    static const std::array<const char*, 12> names = {"Gennaio", "Febbraio", "Marzo",     "Aprile",
-                                                      "Maggio",  "Giugno",   "Luglio",    "Agosto",
-                                                      "Settembre", "Ottobre", "Novembre", "Dicembre"};
+    static const std::array<const char*, 12> names = { "Gennaio", "Febbraio", "Marzo", "Aprile", "Maggio",
+        "Giugno", "Luglio", "Agosto", "Settembre", "Ottobre", "Novembre", "Dicembre" };
     if (month < 1 || month > 12)
         return {};
     return QString::fromLatin1(names[month - 1]);

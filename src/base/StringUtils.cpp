@@ -42,7 +42,10 @@ QStringList split(const QString& text, QChar sep, bool trim)
     return items;
 }
 
-QString joinCrLf(const QStringList& pieces) { return pieces.join(QStringLiteral("\r\n")); }
+QString joinCrLf(const QStringList& pieces)
+{
+    return pieces.join(QStringLiteral("\r\n"));
+}
 
 QString withTrailingSeparator(const QString& path)
 {

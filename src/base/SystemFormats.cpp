@@ -23,10 +23,12 @@ QString fourDigitYear(QString format)
 SystemFormats::Formats SystemFormats::fromLocale(const QLocale& locale)
 {
     if (locale.language() == QLocale::C)
-        return {QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss")};
+        return { QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd/MM/yyyy"),
+            QStringLiteral("HH:mm:ss") };
     Formats f;
     f.decimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char(',') : locale.decimalPoint().at(0);
-    f.thousandSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char('.') : locale.groupSeparator().at(0);
+    f.thousandSeparator
+        = locale.groupSeparator().isEmpty() ? QLatin1Char('.') : locale.groupSeparator().at(0);
     f.shortDate = fourDigitYear(locale.dateFormat(QLocale::ShortFormat));
     f.longTime = locale.timeFormat(QLocale::LongFormat);
     // Long time formats may carry a time zone ("t"); a time of day never needs it.
@@ -44,8 +46,14 @@ const SystemFormats::Formats& SystemFormats::current()
     return system;
 }
 
-void SystemFormats::override(const Formats& formats) { overridden() = formats; }
-void SystemFormats::reset() { overridden().reset(); }
+void SystemFormats::override(const Formats& formats)
+{
+    overridden() = formats;
+}
+void SystemFormats::reset()
+{
+    overridden().reset();
+}
 
 QString SystemFormats::formatFixed(double value, int decimals)
 {
@@ -72,8 +80,7 @@ bool SystemFormats::parseDouble(const QString& text, double& value)
             return false;
         t.replace(sep, QLatin1Char('.'));
     }
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     if (!number.match(t).hasMatch())
         return false;
     bool ok = false;
@@ -84,6 +91,9 @@ bool SystemFormats::parseDouble(const QString& text, double& value)
     return true;
 }
 
-QString SystemFormats::formatDate(const QDate& date) { return date.toString(shortDateFormat()); }
+QString SystemFormats::formatDate(const QDate& date)
+{
+    return date.toString(shortDateFormat());
+}
 
 }

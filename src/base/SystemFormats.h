@@ -16,7 +16,7 @@ public:
         QChar decimalSeparator;
         QChar thousandSeparator;
         QString shortDate; ///< QDate format, e.g. "dd/MM/yyyy"
-        QString longTime;  ///< QTime format, e.g. "HH:mm:ss"
+        QString longTime; ///< QTime format, e.g. "HH:mm:ss"
     };
 
     static const Formats& current();

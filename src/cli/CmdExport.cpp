@@ -10,10 +10,10 @@ int cmdExportXls(const Args& args);
 
 int cmdExport(const QStringList& raw)
 {
-    const Args args(raw, { "format", "interface" });
+    const Args args(raw, { QStringLiteral("format"), QStringLiteral("interface") });
     if (!args.ok() || args.positional().size() != 2)
         return 2;
-    const QString format = args.value("format").value_or(QString());
+    const QString format = args.value(QStringLiteral("format")).value_or(QString());
     if (format == QLatin1String("csv"))
         return cmdExportCsv(args);
     if (format == QLatin1String("html"))

@@ -18,7 +18,7 @@ int cmdExportCsv(const Args& args)
             throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(tableFile).toStdString());
         RecordTable table(QFileInfo(tableFile).completeBaseName());
         TableFileFormat().Load(table, tableFile);
-        ImportCSV::Export(table, args.value("interface").value_or(QString()), out);
+        ImportCSV::Export(table, args.value(QStringLiteral("interface")).value_or(QString()), out);
         return 0;
     } catch (const std::exception& e) {
         printErr(QString::fromUtf8(e.what()));

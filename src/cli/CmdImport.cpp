@@ -15,18 +15,20 @@ namespace contivo::cli {
 // left as it was and the command fails with the row errors.
 int cmdImport(const QStringList& raw)
 {
-    const Args args(raw, { "interface", "csv", "year" }, { "append" });
-    if (!args.ok() || args.positional().size() != 1 || !args.value("interface") || !args.value("csv"))
+    const Args args(raw, { QStringLiteral("interface"), QStringLiteral("csv"), QStringLiteral("year") },
+        { QStringLiteral("append") });
+    if (!args.ok() || args.positional().size() != 1 || !args.value(QStringLiteral("interface"))
+        || !args.value(QStringLiteral("csv")))
         return 2;
     std::optional<int> year;
-    if (const auto text = args.value("year")) {
+    if (const auto text = args.value(QStringLiteral("year"))) {
         bool ok = false;
         year = text->toInt(&ok);
         if (!ok)
             return 2;
     }
     const QString tableFile = args.positional().first();
-    const bool append = args.flag("append");
+    const bool append = args.flag(QStringLiteral("append"));
 
     try {
         RecordTable table(QStringLiteral("TabellaImport"));
@@ -37,7 +39,8 @@ int cmdImport(const QStringList& raw)
         const int before = append ? table.RecordCount() : 0;
 
         ImportCSV engine;
-        int count = engine.Import(table, *args.value("interface"), *args.value("csv"), append);
+        int count = engine.Import(
+            table, *args.value(QStringLiteral("interface")), *args.value(QStringLiteral("csv")), append);
         if (year && count > 0)
             count -= filterYearFrom(table, *year, before);
         if (count <= 0) {

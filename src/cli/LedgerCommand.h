@@ -6,7 +6,7 @@
 namespace contivo {
 class TDC;
 namespace ledger {
-    class LedgerComputation;
+class LedgerComputation;
 }
 }
 

@@ -13,7 +13,8 @@ namespace {
 /// Shows the hourglass while the key file is read, when there is a GUI.
 class WaitCursor {
 public:
-    WaitCursor() : m_active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    WaitCursor()
+        : m_active(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
     {
         if (m_active)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -35,7 +36,10 @@ std::uint16_t mul16(std::uint16_t a, std::uint16_t b)
     return static_cast<std::uint16_t>((std::uint32_t(a) * std::uint32_t(b)) & 0xFFFFu);
 }
 
-std::uint16_t add16(std::uint16_t a, std::uint16_t b) { return static_cast<std::uint16_t>((a + b) & 0xFFFF); }
+std::uint16_t add16(std::uint16_t a, std::uint16_t b)
+{
+    return static_cast<std::uint16_t>((a + b) & 0xFFFF);
+}
 
 }
 
@@ -76,16 +80,24 @@ void TSimpleCrypt::step()
     m_ax = m_x1a0[m_i];
     m_cx = 346;
     m_bx = 20021;
-    m_tmp = m_ax; m_ax = m_si; m_si = m_tmp;
-    m_tmp = m_ax; m_ax = m_dx; m_dx = m_tmp;
+    m_tmp = m_ax;
+    m_ax = m_si;
+    m_si = m_tmp;
+    m_tmp = m_ax;
+    m_ax = m_dx;
+    m_dx = m_tmp;
     if (m_ax != 0)
         m_ax = mul16(m_ax, m_bx);
-    m_tmp = m_ax; m_ax = m_cx; m_cx = m_tmp;
+    m_tmp = m_ax;
+    m_ax = m_cx;
+    m_cx = m_tmp;
     if (m_ax != 0) {
         m_ax = mul16(m_ax, m_si);
         m_cx = add16(m_ax, m_cx);
     }
-    m_tmp = m_ax; m_ax = m_si; m_si = m_tmp;
+    m_tmp = m_ax;
+    m_ax = m_si;
+    m_si = m_tmp;
     m_ax = mul16(m_ax, m_bx);
     m_dx = add16(m_cx, m_dx);
     m_ax = add16(m_ax, 1);
@@ -155,12 +167,15 @@ QByteArray TSimpleCrypt::decipher(const QByteArray& keyText, const QByteArray& l
 QString DeriveKeyFromDigest(const TSecHash::Digest& d)
 {
     QString key;
-    for (const std::uint32_t word : {d[3], d[2], d[1], d[4]})
+    for (const std::uint32_t word : { d[3], d[2], d[1], d[4] })
         key += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0')).toUpper();
     return key;
 }
 
-QString DeriveSettingsKey(const QString& keyFilePath) { return DeriveKeyFromDigest(TSecHash::digestOfFile(keyFilePath)); }
+QString DeriveSettingsKey(const QString& keyFilePath)
+{
+    return DeriveKeyFromDigest(TSecHash::digestOfFile(keyFilePath));
+}
 
 QString EncipherText(const QString& plain, const QString& derivedKey, const QString& fixedKey)
 {
@@ -171,7 +186,8 @@ QString EncipherText(const QString& plain, const QString& derivedKey, const QStr
 
 QString DecipherText(const QString& cipher, const QString& derivedKey, const QString& fixedKey)
 {
-    const QByteArray first = TSimpleCrypt().decipher(cp1252::encode(derivedKey.mid(1, 15)), cp1252::encode(cipher));
+    const QByteArray first
+        = TSimpleCrypt().decipher(cp1252::encode(derivedKey.mid(1, 15)), cp1252::encode(cipher));
     const QByteArray second = TSimpleCrypt().decipher(cp1252::encode(fixedKey), first);
     return cp1252::decode(second);
 }

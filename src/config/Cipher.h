@@ -17,7 +17,10 @@ inline constexpr const char* kFixedKeyText = "Tz8Ke%Ry5m!Wd3Pq";
 /// Raised when the key file cannot be read; what() is "File not found !".
 class ESecHashException : public std::runtime_error {
 public:
-    ESecHashException() : std::runtime_error("File not found !") { }
+    ESecHashException()
+        : std::runtime_error("File not found !")
+    {
+    }
 };
 
 /// SHA-1 of a file's bytes as the five 32-bit words H0..H4.
@@ -48,8 +51,8 @@ private:
 
     std::array<std::uint8_t, 16> m_key {};
     std::array<std::uint16_t, 8> m_x1a0 {};
-    std::uint16_t m_ax = 0, m_bx = 0, m_cx = 0, m_dx = 0, m_si = 0, m_tmp = 0, m_x1a2 = 0, m_res = 0, m_inter = 0,
-                  m_cfc = 0, m_cfd = 0, m_i = 0;
+    std::uint16_t m_ax = 0, m_bx = 0, m_cx = 0, m_dx = 0, m_si = 0, m_tmp = 0, m_x1a2 = 0, m_res = 0,
+                  m_inter = 0, m_cfc = 0, m_cfd = 0, m_i = 0;
 };
 
 /// 32 upper-case hex digits from the key file's digest: H3, H2, H1, H4 (H0 unused).
@@ -60,8 +63,10 @@ QString DeriveKeyFromDigest(const TSecHash::Digest& digest);
 
 /// First pass with the fixed key over the plain text (cp1252), second pass with characters 2..16
 /// of the derived key over the first pass's letters.
-QString EncipherText(const QString& plain, const QString& derivedKey, const QString& fixedKey = QString::fromLatin1(kFixedKeyText));
+QString EncipherText(const QString& plain, const QString& derivedKey,
+    const QString& fixedKey = QString::fromLatin1(kFixedKeyText));
 /// The reverse of EncipherText; text that is not cipher text gives meaningless characters.
-QString DecipherText(const QString& cipher, const QString& derivedKey, const QString& fixedKey = QString::fromLatin1(kFixedKeyText));
+QString DecipherText(const QString& cipher, const QString& derivedKey,
+    const QString& fixedKey = QString::fromLatin1(kFixedKeyText));
 
 }

@@ -42,11 +42,10 @@ private:
             return;
         const QString section = placementSection(m_form.objectName());
         try {
-            m_store.iniFile().writeStrings({{section, kLeft, QString::number(r.x())},
-                                            {section, kTop, QString::number(r.y())},
-                                            {section, kWidth, QString::number(r.width())},
-                                            {section, kHeight, QString::number(r.height())},
-                                            {section, kMaximized, maximized ? QStringLiteral("True") : QStringLiteral("False")}});
+            m_store.iniFile().writeStrings({ { section, kLeft, QString::number(r.x()) },
+                { section, kTop, QString::number(r.y()) }, { section, kWidth, QString::number(r.width()) },
+                { section, kHeight, QString::number(r.height()) },
+                { section, kMaximized, maximized ? QStringLiteral("True") : QStringLiteral("False") } });
         } catch (const std::exception&) {
             // A placement that cannot be saved is not worth an error at close time.
         }

@@ -11,7 +11,7 @@ namespace {
 
 struct Line {
     QString text; // without its line end
-    QString eol;  // "\r\n", "\n" or empty on an unterminated last line
+    QString eol; // "\r\n", "\n" or empty on an unterminated last line
 };
 
 QList<Line> loadLines(const QString& path)
@@ -25,11 +25,12 @@ QList<Line> loadLines(const QString& path)
     while (start < text.size()) {
         const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
         if (nl < 0) {
-            lines.append({text.mid(start), QString()});
+            lines.append({ text.mid(start), QString() });
             break;
         }
         const bool cr = nl > start && text[nl - 1] == QLatin1Char('\r');
-        lines.append({text.mid(start, nl - start - (cr ? 1 : 0)), cr ? QStringLiteral("\r\n") : QStringLiteral("\n")});
+        lines.append({ text.mid(start, nl - start - (cr ? 1 : 0)),
+            cr ? QStringLiteral("\r\n") : QStringLiteral("\n") });
         start = nl + 1;
     }
     return lines;
@@ -55,7 +56,10 @@ bool isSectionLine(const QString& line, QString* name = nullptr)
     return true;
 }
 
-bool isCommentLine(const QString& line) { return line.trimmed().startsWith(QLatin1Char(';')); }
+bool isCommentLine(const QString& line)
+{
+    return line.trimmed().startsWith(QLatin1Char(';'));
+}
 
 /// Splits a key line; false for lines that hold no key.
 bool splitKeyLine(const QString& line, QString& key, QString& value)
@@ -72,7 +76,10 @@ bool splitKeyLine(const QString& line, QString& key, QString& value)
     return true;
 }
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 QString cleanValue(const QString& raw)
 {
@@ -147,16 +154,19 @@ void applyWrite(QList<Line>& lines, const IniFile::Entry& e)
     if (!lines.isEmpty() && lines.back().eol.isEmpty())
         lines.back().eol = eol;
     if (r.header >= 0) {
-        lines.insert(r.end, Line {text, eol});
+        lines.insert(r.end, Line { text, eol });
         return;
     }
-    lines.append({QLatin1Char('[') + e.section + QLatin1Char(']'), eol});
-    lines.append({text, eol});
+    lines.append({ QLatin1Char('[') + e.section + QLatin1Char(']'), eol });
+    lines.append({ text, eol });
 }
 
 }
 
-bool IniFile::exists() const { return QFileInfo::exists(m_path); }
+bool IniFile::exists() const
+{
+    return QFileInfo::exists(m_path);
+}
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
@@ -203,7 +213,7 @@ QStringList IniFile::keys(const QString& section) const
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    writeStrings({Entry {section, key, value}});
+    writeStrings({ Entry { section, key, value } });
 }
 
 void IniFile::writeStrings(const QList<Entry>& entries)

@@ -16,7 +16,10 @@ class IniFile {
 public:
     static constexpr int kMaxValueLength = 2047;
 
-    explicit IniFile(const QString& path) : m_path(path) { }
+    explicit IniFile(const QString& path)
+        : m_path(path)
+    {
+    }
     const QString& fileName() const { return m_path; }
 
     bool exists() const;

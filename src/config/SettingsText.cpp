@@ -6,7 +6,10 @@
 namespace contivo::settingstext {
 namespace {
 
-bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
+bool isBlank(QChar c)
+{
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
 
 }
 
@@ -69,7 +72,8 @@ std::optional<int> toInt(const QString& text)
     if (p < n && text[p] == QLatin1Char('$')) {
         base = 16;
         ++p;
-    } else if (p + 1 < n && text[p] == QLatin1Char('0') && (text[p + 1] == QLatin1Char('x') || text[p + 1] == QLatin1Char('X'))) {
+    } else if (p + 1 < n && text[p] == QLatin1Char('0')
+        && (text[p + 1] == QLatin1Char('x') || text[p + 1] == QLatin1Char('X'))) {
         base = 16;
         p += 2;
     }

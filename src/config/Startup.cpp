@@ -19,11 +19,11 @@ QString ResolveUserFolder(const QString& value)
 {
     const QString upper = value.toUpper();
     if (upper == QLatin1String("<USERAPPDATA>"))
-        return platform::specialFolderPath(platform::kFolderUserAppData) + QLatin1Char('/') + executableBaseName()
-            + QLatin1Char('/');
+        return platform::specialFolderPath(platform::kFolderUserAppData) + QLatin1Char('/')
+            + executableBaseName() + QLatin1Char('/');
     if (upper == QLatin1String("<SHAREDAPPDATA>"))
-        return platform::specialFolderPath(platform::kFolderSharedAppData) + QLatin1Char('/') + executableBaseName()
-            + QLatin1Char('/');
+        return platform::specialFolderPath(platform::kFolderSharedAppData) + QLatin1Char('/')
+            + executableBaseName() + QLatin1Char('/');
     if (upper == QLatin1String("<APPDIR>"))
         return CartellaProgramma() + QStringLiteral("User/");
     // A folder written without its trailing separator would put the data beside it, in folders
@@ -35,11 +35,13 @@ QString ResolveUserFolder(const QString& value)
 
 void InizializzaCartelle(const QString& name)
 {
-    g_startup = std::make_unique<TConfigurazione>(SottocartellaProgramma(QStringLiteral("Config")), name, QString());
-    const QString userDir = g_startup->ReadString(QStringLiteral("Avvio"), QStringLiteral("UserDir"),
-                                                  QStringLiteral("<UserAppData>"));
+    g_startup = std::make_unique<TConfigurazione>(
+        SottocartellaProgramma(QStringLiteral("Config")), name, QString());
+    const QString userDir = g_startup->ReadString(
+        QStringLiteral("Avvio"), QStringLiteral("UserDir"), QStringLiteral("<UserAppData>"));
     setUserFolder(ResolveUserFolder(userDir));
-    g_user = std::make_unique<TConfigurazione>(SottocartellaUtente(QStringLiteral("Config")), name, FileChiave());
+    g_user = std::make_unique<TConfigurazione>(
+        SottocartellaUtente(QStringLiteral("Config")), name, FileChiave());
 }
 
 TConfigurazione& StartupSettings()
@@ -56,6 +58,9 @@ TConfigurazione& GetSettings()
     return *g_user;
 }
 
-bool SettingsReady() { return g_user != nullptr; }
+bool SettingsReady()
+{
+    return g_user != nullptr;
+}
 
 }

@@ -22,7 +22,10 @@ TConfigurazione& StartupSettings();
 /// The user store (UserSettings); throws std::logic_error before InizializzaCartelle.
 TConfigurazione& GetSettings();
 /// The user store by its own name; the same as GetSettings().
-inline TConfigurazione& UserSettings() { return GetSettings(); }
+inline TConfigurazione& UserSettings()
+{
+    return GetSettings();
+}
 /// True once InizializzaCartelle has run.
 bool SettingsReady();
 

@@ -25,7 +25,10 @@ QString attributeOf(const QString& line, const QString& attribute)
     return {};
 }
 
-int wholeDays(const QDate& date) { return date.isValid() ? static_cast<int>(dt::fromDate(date)) : 0; }
+int wholeDays(const QDate& date)
+{
+    return date.isValid() ? static_cast<int>(dt::fromDate(date)) : 0;
+}
 
 }
 
@@ -36,15 +39,24 @@ SettingFieldType settingFieldTypeFromWord(const QString& w)
         SettingFieldType type;
     };
     static const Word kWords[] = {
-        {"INT", SettingFieldType::Integer},       {"INTEGER", SettingFieldType::Integer},
-        {"FLOAT", SettingFieldType::Float},       {"DOUBLE", SettingFieldType::Float},
-        {"STRING", SettingFieldType::String},     {"CRYPTEDSTRING", SettingFieldType::CryptedString},
-        {"BOOL", SettingFieldType::Bool},         {"BOOLEAN", SettingFieldType::Bool},
-        {"TIME", SettingFieldType::Time},         {"DATE", SettingFieldType::Date},
-        {"DATETIME", SettingFieldType::DateTime}, {"DIRECTORY", SettingFieldType::Directory},
-        {"FILE", SettingFieldType::File},         {"CHOICE", SettingFieldType::Choice},
-        {"FIXEDCHOICE", SettingFieldType::FixedChoice}, {"CHOICEINDEX", SettingFieldType::ChoiceIndex},
-        {"COLOR", SettingFieldType::Color},       {"NONE", SettingFieldType::None},
+        { "INT", SettingFieldType::Integer },
+        { "INTEGER", SettingFieldType::Integer },
+        { "FLOAT", SettingFieldType::Float },
+        { "DOUBLE", SettingFieldType::Float },
+        { "STRING", SettingFieldType::String },
+        { "CRYPTEDSTRING", SettingFieldType::CryptedString },
+        { "BOOL", SettingFieldType::Bool },
+        { "BOOLEAN", SettingFieldType::Bool },
+        { "TIME", SettingFieldType::Time },
+        { "DATE", SettingFieldType::Date },
+        { "DATETIME", SettingFieldType::DateTime },
+        { "DIRECTORY", SettingFieldType::Directory },
+        { "FILE", SettingFieldType::File },
+        { "CHOICE", SettingFieldType::Choice },
+        { "FIXEDCHOICE", SettingFieldType::FixedChoice },
+        { "CHOICEINDEX", SettingFieldType::ChoiceIndex },
+        { "COLOR", SettingFieldType::Color },
+        { "NONE", SettingFieldType::None },
     };
     for (const Word& k : kWords)
         if (w == QLatin1String(k.word))
@@ -52,16 +64,17 @@ SettingFieldType settingFieldTypeFromWord(const QString& w)
     return SettingFieldType::Unknown;
 }
 
-TConfigurazione::TConfigurazione(const QString& folder, const QString& name, const QString& keyFile,
-                                 const QString& templatePath)
+TConfigurazione::TConfigurazione(
+    const QString& folder, const QString& name, const QString& keyFile, const QString& templatePath)
     : m_folder(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
     , m_name(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')))
     , m_keyFile(keyFile)
     , m_file(m_folder + m_name + QStringLiteral(".ini"))
 {
     ForceDirectories(QFileInfo(m_file.fileName()).absolutePath());
-    const QString tpl = templatePath.isEmpty() ? SottocartellaProgramma(QStringLiteral("Config")) + QStringLiteral("Settings.tpl")
-                                               : templatePath;
+    const QString tpl = templatePath.isEmpty()
+        ? SottocartellaProgramma(QStringLiteral("Config")) + QStringLiteral("Settings.tpl")
+        : templatePath;
     if (QFileInfo::exists(tpl))
         m_template.emplace(tpl);
 }
@@ -158,12 +171,17 @@ bool TConfigurazione::WriteDate(const QString& section, const QString& key, cons
 
 bool TConfigurazione::WriteDate(const QString& section, const QString& key, const QDateTime& value)
 {
-    return WriteInteger(section, key, value.isValid() ? static_cast<int>(std::trunc(dt::fromDateTime(value))) : 0);
+    return WriteInteger(
+        section, key, value.isValid() ? static_cast<int>(std::trunc(dt::fromDateTime(value))) : 0);
 }
 
-QString TConfigurazione::derivedKey() const { return DeriveSettingsKey(m_keyFile); }
+QString TConfigurazione::derivedKey() const
+{
+    return DeriveSettingsKey(m_keyFile);
+}
 
-QString TConfigurazione::ReadCryptedString(const QString& section, const QString& key, const QString& def) const
+QString TConfigurazione::ReadCryptedString(
+    const QString& section, const QString& key, const QString& def) const
 {
     const QString cipher = ReadString(section, key, def);
     return DecipherText(cipher, derivedKey());
@@ -194,7 +212,8 @@ QString TConfigurazione::GetCustom(const QString& section, const QString& key) c
     return m_template ? GetFieldAttribute(section, key, QStringLiteral("Custom")) : QString();
 }
 
-QString TConfigurazione::GetFieldAttribute(const QString& section, const QString& key, const QString& attribute) const
+QString TConfigurazione::GetFieldAttribute(
+    const QString& section, const QString& key, const QString& attribute) const
 {
     if (!m_template)
         return {};
@@ -266,7 +285,7 @@ void TConfigurazione::BackupSettings()
             default:
                 break;
             }
-            entries.append({section, key, text});
+            entries.append({ section, key, text });
         }
     }
     IniFile(m_folder + QStringLiteral("Settings.bkp")).writeStrings(entries);

@@ -48,8 +48,8 @@ public:
     /// extension ("Stellaro/Contivo"); keyFile: the key file of enciphered values (empty: none).
     /// templatePath: the template; empty means <application folder>/Config/Settings.tpl. The
     /// folder of the settings file is created here.
-    TConfigurazione(const QString& folder, const QString& name, const QString& keyFile,
-                    const QString& templatePath = {});
+    TConfigurazione(
+        const QString& folder, const QString& name, const QString& keyFile, const QString& templatePath = {});
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     bool WriteString(const QString& section, const QString& key, const QString& value);

@@ -375,10 +375,11 @@ QWidget* TFormDettagliCategoria::buildSidePanel(
     for (int i = 0; i < 4; ++i) {
         l.labels[i] = new QLabel(QString::fromUtf8(labelNames[i]), l.editArea);
         // The labels share 43 pixels left of the fields: a smaller type keeps "Importo" whole.
-        QFont f = l.labels[i]->font();
-        while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(QStringLiteral("Importo")) > 42)
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-        l.labels[i]->setFont(f);
+        QFont labelFont = l.labels[i]->font();
+        while (labelFont.pointSizeF() > 6
+            && QFontMetrics(labelFont).horizontalAdvance(QStringLiteral("Importo")) > 42)
+            labelFont.setPointSizeF(labelFont.pointSizeF() - 0.5);
+        l.labels[i]->setFont(labelFont);
         l.labels[i]->setObjectName(QStringLiteral("Lbl") + QString::fromUtf8(labelNames[i]) + l.word);
     }
     l.date = new QDateEdit(l.editArea);

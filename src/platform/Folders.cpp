@@ -13,7 +13,7 @@ namespace contivo {
 namespace {
 
 QString g_applicationFolder; // test override; empty: the executable's folder
-QString g_userFolder;        // set once at start-up
+QString g_userFolder; // set once at start-up
 
 QString withSlash(const QString& folder)
 {
@@ -58,14 +58,20 @@ QString executableFileName()
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
-QString executableBaseName() { return NomeSenzaEstensione(executableFileName()); }
+QString executableBaseName()
+{
+    return NomeSenzaEstensione(executableFileName());
+}
 
 void setApplicationFolderForTests(const QString& folder)
 {
     g_applicationFolder = folder.isEmpty() ? QString() : withSlash(folder);
 }
 
-void setUserFolder(const QString& folder) { g_userFolder = folder.isEmpty() ? QString() : withSlash(folder); }
+void setUserFolder(const QString& folder)
+{
+    g_userFolder = folder.isEmpty() ? QString() : withSlash(folder);
+}
 
 QString CartellaProgramma()
 {
@@ -74,7 +80,10 @@ QString CartellaProgramma()
     return withSlash(QCoreApplication::applicationDirPath());
 }
 
-QString SottocartellaProgramma(const QString& name) { return ensured(CartellaProgramma() + name + QLatin1Char('/')); }
+QString SottocartellaProgramma(const QString& name)
+{
+    return ensured(CartellaProgramma() + name + QLatin1Char('/'));
+}
 
 QString CartellaUtente()
 {
@@ -83,7 +92,10 @@ QString CartellaUtente()
     return ensured(g_userFolder);
 }
 
-QString SottocartellaUtente(const QString& name) { return ensured(CartellaUtente() + name + QLatin1Char('/')); }
+QString SottocartellaUtente(const QString& name)
+{
+    return ensured(CartellaUtente() + name + QLatin1Char('/'));
+}
 
 QString CartellaDatiApplicazione(const QString& name)
 {
@@ -139,7 +151,7 @@ QStringList ElencaFile(const QString& mask, bool foldersOnly, bool fullPaths)
     QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     QDir::Filters filters = QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     filters |= foldersOnly ? QDir::Dirs : (QDir::Dirs | QDir::Files);
-    const QStringList names = dir.entryList(QStringList{pattern}, filters, QDir::Unsorted);
+    const QStringList names = dir.entryList(QStringList { pattern }, filters, QDir::Unsorted);
     if (!fullPaths)
         return names;
     QStringList out;

@@ -26,8 +26,8 @@ SingleInstance::SingleInstance(const QString& name)
     bool perUser = false;
     const QString folder = runtimeFolder(perUser);
     // The shared temporary folder is seen by every user: the user id keeps their locks apart.
-    m_path = folder + QLatin1Char('/') + name
-        + (perUser ? QString() : QStringLiteral(".%1").arg(::getuid())) + QStringLiteral(".lock");
+    m_path = folder + QLatin1Char('/') + name + (perUser ? QString() : QStringLiteral(".%1").arg(::getuid()))
+        + QStringLiteral(".lock");
 }
 
 SingleInstance::~SingleInstance()
@@ -54,6 +54,9 @@ int SingleInstance::acquire()
     return 0;
 }
 
-QString SingleInstance::defaultName() { return QStringLiteral("Stellaro.") + executableFileName(); }
+QString SingleInstance::defaultName()
+{
+    return QStringLiteral("Stellaro.") + executableFileName();
+}
 
 }

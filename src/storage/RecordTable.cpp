@@ -670,7 +670,8 @@ bool RecordTable::Locate(const QString& fields, const QStringList& values, Locat
                 const QString& prefix = wanted[i].text();
                 const QString text = conv::toText(r.value(keyFields[i]->Index()), def.type);
                 if (text.size() < prefix.size()
-                    || !detail::textEquals(QStringView(text).left(prefix.size()), prefix, options.caseInsensitive))
+                    || !detail::textEquals(
+                        QStringView(text).left(prefix.size()), prefix, options.caseInsensitive))
                     return false;
             } else if (detail::compareValues(r.cell(keyFields[i]->Index()), CellView::of(wanted[i]),
                            storageOf(def.type), options.caseInsensitive)

@@ -203,10 +203,10 @@ TableFileContent tableContentFromJson(const QByteArray& json)
         bad(QStringLiteral("the document is not an object"));
     const QJsonObject root = doc.object();
     TableFileContent content;
-    content.version
-        = static_cast<int>(wholeNumber(member(root, "version", QJsonValue::Double, "document"), "version"));
+    content.version = static_cast<int>(wholeNumber(
+        member(root, "version", QJsonValue::Double, QStringLiteral("document")), QStringLiteral("version")));
 
-    const QJsonArray fields = member(root, "fields", QJsonValue::Array, "document").toArray();
+    const QJsonArray fields = member(root, "fields", QJsonValue::Array, QStringLiteral("document")).toArray();
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const QString where = QStringLiteral("field %1").arg(i);
         if (!fields[i].isObject())
@@ -231,7 +231,8 @@ TableFileContent tableContentFromJson(const QByteArray& json)
         content.fields.push_back(std::move(f));
     }
 
-    const QJsonArray indexes = member(root, "indexes", QJsonValue::Array, "document").toArray();
+    const QJsonArray indexes
+        = member(root, "indexes", QJsonValue::Array, QStringLiteral("document")).toArray();
     for (qsizetype i = 0; i < indexes.size(); ++i) {
         const QString where = QStringLiteral("index %1").arg(i);
         if (!indexes[i].isObject())
@@ -246,7 +247,7 @@ TableFileContent tableContentFromJson(const QByteArray& json)
         content.indexes.push_back(std::move(x));
     }
 
-    const QJsonArray rows = member(root, "rows", QJsonValue::Array, "document").toArray();
+    const QJsonArray rows = member(root, "rows", QJsonValue::Array, QStringLiteral("document")).toArray();
     content.rows.reserve(static_cast<size_t>(rows.size()));
     for (qsizetype r = 0; r < rows.size(); ++r) {
         if (!rows[r].isArray() || rows[r].toArray().size() != static_cast<qsizetype>(content.fields.size()))

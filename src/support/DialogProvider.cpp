@@ -112,7 +112,8 @@ QMessageBox::Icon boxIcon(unsigned flags)
 void writeAutoLine(const QString& title, const QString& text)
 {
     QString line = title + QStringLiteral(": ") + text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral("\\n")).replace(QChar('\n'), QStringLiteral("\\n"));
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     const QByteArray bytes = line.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);

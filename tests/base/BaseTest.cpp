@@ -4,11 +4,11 @@
 #include "base/StringUtils.h"
 #include "base/SystemFormats.h"
 
-#include <QLocale>
-#include <cmath>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -41,16 +41,16 @@ TEST(StringHelpers, BeforeAfterSplitJoin)
         QStringList items;
     };
     const Case cases[] = {
-        {"a;b;c", false, {"a", "b", "c"}},
-        {"a;;c", false, {"a", "", "c"}},
-        {"a;b;", false, {"a", "b"}},
-        {";", false, {""}},
-        {"", false, {}},
-        {" a ; b ", true, {"a", "b"}},
+        { "a;b;c", false, { "a", "b", "c" } },
+        { "a;;c", false, { "a", "", "c" } },
+        { "a;b;", false, { "a", "b" } },
+        { ";", false, { "" } },
+        { "", false, {} },
+        { " a ; b ", true, { "a", "b" } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(str::split(c.text, ';', c.trim), c.items) << c.text.toStdString();
-    EXPECT_EQ(str::joinCrLf({"a", "b"}), "a\r\nb");
+    EXPECT_EQ(str::joinCrLf({ "a", "b" }), "a\r\nb");
     EXPECT_EQ(str::withTrailingSeparator(" /x/y "), "/x/y/");
     EXPECT_EQ(str::withTrailingSeparator("/x/"), "/x/");
 }

@@ -14,7 +14,8 @@ TEST(LargeBlock, SmallAndLargeBlocksAreWritableAndMoveCleanly)
 {
     EXPECT_EQ(LargeBlock().data(), nullptr);
     EXPECT_EQ(LargeBlock(0).data(), nullptr);
-    for (const std::size_t size : { std::size_t(1), std::size_t(4096), std::size_t(5) << 20, std::size_t(37) << 20 }) {
+    for (const std::size_t size :
+        { std::size_t(1), std::size_t(4096), std::size_t(5) << 20, std::size_t(37) << 20 }) {
         LargeBlock block(size);
         ASSERT_NE(block.data(), nullptr) << size;
         EXPECT_EQ(block.size(), size);

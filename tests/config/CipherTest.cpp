@@ -1,5 +1,5 @@
-#include "ConfigTestUtil.h"
 #include "config/Cipher.h"
+#include "ConfigTestUtil.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -39,12 +39,12 @@ TEST_F(CipherTest, DigestIsStandardSha1AndTheKeyTakesWordsThreeTwoOneFour)
     writeBytes(empty, {});
     // SHA-1 of the empty message: da39a3ee 5e6b4b0d 3255bfef 95601890 afd80709
     const TSecHash::Digest d = TSecHash::digestOfFile(empty);
-    EXPECT_EQ(d, (TSecHash::Digest {0xda39a3ee, 0x5e6b4b0d, 0x3255bfef, 0x95601890, 0xafd80709}));
+    EXPECT_EQ(d, (TSecHash::Digest { 0xda39a3ee, 0x5e6b4b0d, 0x3255bfef, 0x95601890, 0xafd80709 }));
     EXPECT_EQ(DeriveSettingsKey(empty), "956018903255BFEF5E6B4B0DAFD80709");
     // "abc": a9993e36 4706816a ba3e2571 7850c26c 9cd0d89d
     EXPECT_EQ(DeriveKeyFromDigest(TSecHash::digestOfBytes("abc")), "7850C26CBA3E25714706816A9CD0D89D");
     // leading zeros are kept
-    EXPECT_EQ(DeriveKeyFromDigest({1, 2, 3, 4, 5}), "00000004000000030000000200000005");
+    EXPECT_EQ(DeriveKeyFromDigest({ 1, 2, 3, 4, 5 }), "00000004000000030000000200000005");
     EXPECT_EQ(DeriveSettingsKey(m_keyFile), "A9956116BDFA8BDB480D5CFF0F2D1B77");
 }
 
@@ -60,8 +60,8 @@ TEST_F(CipherTest, FixedKeyFileGivesAFixedCipherText)
 TEST_F(CipherTest, RoundTripsWithFourLettersPerCharacter)
 {
     const QString key = DeriveSettingsKey(m_keyFile);
-    const QString texts[] = {"a", "Segreto", QString::fromUtf8("€ è ÿ Œ"), "with spaces and = , \" '", QString(511, 'z'),
-                             QString::fromUtf8("\x7f\x01")};
+    const QString texts[] = { "a", "Segreto", QString::fromUtf8("€ è ÿ Œ"), "with spaces and = , \" '",
+        QString(511, 'z'), QString::fromUtf8("\x7f\x01") };
     const QRegularExpression letters("^[a-p]*$");
     for (const QString& t : texts) {
         const QString c = EncipherText(t, key);
@@ -104,13 +104,15 @@ TEST_F(CipherTest, SinglePassRules)
     // a pass writes at most 33000 letters
     EXPECT_EQ(TSimpleCrypt().encipher("k", QByteArray(20000, 'x')).size(), TSimpleCrypt::kMaxOutput);
     // the key buffer holds 16 bytes: a longer key text is cut
-    EXPECT_EQ(TSimpleCrypt().encipher("0123456789abcdefXYZ", "abc"), TSimpleCrypt().encipher("0123456789abcdef", "abc"));
-    EXPECT_NE(TSimpleCrypt().encipher("0123456789abcde", "abc"), TSimpleCrypt().encipher("0123456789abcdef", "abc"));
+    EXPECT_EQ(TSimpleCrypt().encipher("0123456789abcdefXYZ", "abc"),
+        TSimpleCrypt().encipher("0123456789abcdef", "abc"));
+    EXPECT_NE(TSimpleCrypt().encipher("0123456789abcde", "abc"),
+        TSimpleCrypt().encipher("0123456789abcdef", "abc"));
 }
 
 TEST_F(CipherTest, MissingKeyFileRaisesFileNotFound)
 {
-    for (const QString& path : {m_tmp.path() + "/none.dat", QString()}) {
+    for (const QString& path : { m_tmp.path() + "/none.dat", QString() }) {
         try {
             DeriveSettingsKey(path);
             ADD_FAILURE() << "no error for " << path.toStdString();

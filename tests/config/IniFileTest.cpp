@@ -1,5 +1,5 @@
-#include "ConfigTestUtil.h"
 #include "config/IniFile.h"
+#include "ConfigTestUtil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,23 +22,24 @@ protected:
 
 TEST_F(IniFileTest, ReadsWithPrivateProfileRules)
 {
-    writeBytes(path(), "; a comment\r\n"
-                       "[Generale]\r\n"
-                       "Nome=Mario\r\n"
-                       "  Spazi  =   con blank   \r\n"
-                       "Doppie=\"  tra virgolette \"\r\n"
-                       "Singole='x'\r\n"
-                       "Spaiate=\"x'\r\n"
-                       "SoloInizio=\"x\r\n"
-                       "Vuota=\r\n"
-                       "Nome=seconda\r\n"
-                       "senza uguale\r\n"
-                       "Valuta=\x80.\r\n"
-                       "Uguale=a=b\r\n"
-                       "[ altra ]\n"
-                       "Chiave=lf\n"
-                       "[GENERALE]\r\n"
-                       "Dopo=ignorata\r\n");
+    writeBytes(path(),
+        "; a comment\r\n"
+        "[Generale]\r\n"
+        "Nome=Mario\r\n"
+        "  Spazi  =   con blank   \r\n"
+        "Doppie=\"  tra virgolette \"\r\n"
+        "Singole='x'\r\n"
+        "Spaiate=\"x'\r\n"
+        "SoloInizio=\"x\r\n"
+        "Vuota=\r\n"
+        "Nome=seconda\r\n"
+        "senza uguale\r\n"
+        "Valuta=\x80.\r\n"
+        "Uguale=a=b\r\n"
+        "[ altra ]\n"
+        "Chiave=lf\n"
+        "[GENERALE]\r\n"
+        "Dopo=ignorata\r\n");
     const IniFile ini(path());
     struct Case {
         const char* section;
@@ -46,27 +47,28 @@ TEST_F(IniFileTest, ReadsWithPrivateProfileRules)
         QString expected;
     };
     const Case cases[] = {
-        {"Generale", "Nome", "Mario"},
-        {"generale", "NOME", "Mario"}, // names match without regard to case, the first occurrence counts
-        {"Generale", "spazi", "con blank"},
-        {"Generale", "Doppie", "  tra virgolette "},
-        {"Generale", "Singole", "x"},
-        {"Generale", "Spaiate", "\"x'"},
-        {"Generale", "SoloInizio", "\"x"},
-        {"Generale", "Vuota", ""},
-        {"Generale", "Valuta", QString::fromUtf8("€.")},
-        {"Generale", "Uguale", "a=b"},
-        {"Altra", "chiave", "lf"},
-        {"Generale", "Dopo", "<def>"}, // only the first section of a name is read
-        {"Generale", "Manca", "<def>"},
-        {"Nessuna", "Nome", "<def>"},
-        {"Generale", "; a comment", "<def>"},
+        { "Generale", "Nome", "Mario" },
+        { "generale", "NOME", "Mario" }, // names match without regard to case, the first occurrence counts
+        { "Generale", "spazi", "con blank" },
+        { "Generale", "Doppie", "  tra virgolette " },
+        { "Generale", "Singole", "x" },
+        { "Generale", "Spaiate", "\"x'" },
+        { "Generale", "SoloInizio", "\"x" },
+        { "Generale", "Vuota", "" },
+        { "Generale", "Valuta", QString::fromUtf8("€.") },
+        { "Generale", "Uguale", "a=b" },
+        { "Altra", "chiave", "lf" },
+        { "Generale", "Dopo", "<def>" }, // only the first section of a name is read
+        { "Generale", "Manca", "<def>" },
+        { "Nessuna", "Nome", "<def>" },
+        { "Generale", "; a comment", "<def>" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ini.readString(c.section, c.key, "<def>"), c.expected) << c.section << "/" << c.key;
-    EXPECT_EQ(ini.sections(), (QStringList{"Generale", "altra", "GENERALE"}));
+    EXPECT_EQ(ini.sections(), (QStringList { "Generale", "altra", "GENERALE" }));
     EXPECT_EQ(ini.keys("GENERALE"),
-              (QStringList{"Nome", "Spazi", "Doppie", "Singole", "Spaiate", "SoloInizio", "Vuota", "Nome", "Valuta", "Uguale"}));
+        (QStringList { "Nome", "Spazi", "Doppie", "Singole", "Spaiate", "SoloInizio", "Vuota", "Nome",
+            "Valuta", "Uguale" }));
 }
 
 TEST_F(IniFileTest, ValuesAreCutAt2047Characters)
@@ -87,7 +89,8 @@ TEST_F(IniFileTest, MissingFileReadsEmptyAndFirstWriteCreatesIt)
     EXPECT_TRUE(ini.sections().isEmpty());
     ini.writeString("Sezione", "Chiave", QString::fromUtf8("€ 1"));
     EXPECT_EQ(readBytes(path("sub.ini")), QByteArray("[Sezione]\r\nChiave=\x80 1\r\n"));
-    EXPECT_EQ(QFileInfo(path("sub.ini")).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    EXPECT_EQ(QFileInfo(path("sub.ini")).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+        QFile::Permissions());
 }
 
 TEST_F(IniFileTest, WritesReplaceOrAddOneLineAndKeepTheRest)
@@ -103,24 +106,25 @@ TEST_F(IniFileTest, WritesReplaceOrAddOneLineAndKeepTheRest)
                                 "C=3";
     writeBytes(path(), original);
     IniFile ini(path());
-    ini.writeString("uno", "a", "uno");      // replaced in place, caller's spelling
-    ini.writeString("Uno", "Nuova", "n");    // added after the section's last line, before the blank
+    ini.writeString("uno", "a", "uno"); // replaced in place, caller's spelling
+    ini.writeString("Uno", "Nuova", "n"); // added after the section's last line, before the blank
     ini.writeString("DUE", "B", "due");
-    ini.writeString("Tre", "D", "4");        // the unterminated last line gets its line end
-    ini.writeString("Quattro", "E", "5");    // new section at the end
-    EXPECT_EQ(readBytes(path()), QByteArray("; commento\r\n"
-                                            "[Uno]\r\n"
-                                            "a=uno\r\n"
-                                            "strana riga\r\n"
-                                            "Nuova=n\r\n"
-                                            "\r\n"
-                                            "[Due]\n"
-                                            "B=due\n"
-                                            "[Tre]\r\n"
-                                            "C=3\r\n"
-                                            "D=4\r\n"
-                                            "[Quattro]\r\n"
-                                            "E=5\r\n"));
+    ini.writeString("Tre", "D", "4"); // the unterminated last line gets its line end
+    ini.writeString("Quattro", "E", "5"); // new section at the end
+    EXPECT_EQ(readBytes(path()),
+        QByteArray("; commento\r\n"
+                   "[Uno]\r\n"
+                   "a=uno\r\n"
+                   "strana riga\r\n"
+                   "Nuova=n\r\n"
+                   "\r\n"
+                   "[Due]\n"
+                   "B=due\n"
+                   "[Tre]\r\n"
+                   "C=3\r\n"
+                   "D=4\r\n"
+                   "[Quattro]\r\n"
+                   "E=5\r\n"));
     ini.deleteKey("Tre", "c");
     EXPECT_EQ(ini.readString("Tre", "C", "gone"), "gone");
     EXPECT_EQ(ini.readString("Tre", "D"), "4");
@@ -132,9 +136,9 @@ TEST_F(IniFileTest, NothingIsCachedAndWritesLeaveNoTemporaryFiles)
     ini.writeString("S", "K", "1");
     writeBytes(path(), "[S]\r\nK=changed outside\r\n");
     EXPECT_EQ(ini.readString("S", "K"), "changed outside");
-    ini.writeStrings({{"S", "A", "a"}, {"T", "B", "b"}, {"S", "K", "k"}});
+    ini.writeStrings({ { "S", "A", "a" }, { "T", "B", "b" }, { "S", "K", "k" } });
     EXPECT_EQ(readBytes(path()), QByteArray("[S]\r\nK=k\r\nA=a\r\n[T]\r\nB=b\r\n"));
-    EXPECT_EQ(QDir(m_tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.ini"});
+    EXPECT_EQ(QDir(m_tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "a.ini" });
 }
 
 TEST_F(IniFileTest, WriteToAnUnwritablePathThrows)

@@ -17,25 +17,26 @@ using testutil::writeBytes;
 
 namespace {
 
-const QByteArray kTemplate = "[Backup]\r\n"
-                             "Stringa=FieldType=STRING,DefaultValue=DaModello\r\n"
-                             "Intero=fieldtype=integer,defaultvalue=64,FieldWidth=80\r\n"
-                             "InteroRotto=FieldType=INT,DefaultValue=abc\r\n"
-                             "Vero=FieldType=BOOL,DefaultValue=true\r\n"
-                             "Reale=FieldType=FLOAT,DefaultValue=2,5\r\n"
-                             "RealeModello=FieldType=DOUBLE,\"DefaultValue=3,25\"\r\n"
-                             "Giorno=FieldType=DATE,DefaultValue=45000\r\n"
-                             "Segreto=FieldType=CRYPTEDSTRING\r\n"
-                             "Cartella=FieldType=DIRECTORY,FieldWidth=x\r\n"
-                             "Scelta=FieldType=CHOICE,Custom=1\r\n"
-                             "Indice=FieldType=CHOICEINDEX\r\n"
-                             "Colore=FieldType=COLOR,DefaultValue=255\r\n"
-                             "[Interfaccia]\r\n"
-                             "Testo=\"Custom=a b\" FieldType=STRING,\"FileExt=x,\"\"y\"\"\",FieldType=INTEGER\r\n"
-                             "Titolo=FieldType=NONE\r\n"
-                             "Strano=FieldType=STRINGA\r\n"
-                             "[backup]\r\n"
-                             "Nascosta=FieldType=STRING,DefaultValue=mai\r\n";
+const QByteArray kTemplate
+    = "[Backup]\r\n"
+      "Stringa=FieldType=STRING,DefaultValue=DaModello\r\n"
+      "Intero=fieldtype=integer,defaultvalue=64,FieldWidth=80\r\n"
+      "InteroRotto=FieldType=INT,DefaultValue=abc\r\n"
+      "Vero=FieldType=BOOL,DefaultValue=true\r\n"
+      "Reale=FieldType=FLOAT,DefaultValue=2,5\r\n"
+      "RealeModello=FieldType=DOUBLE,\"DefaultValue=3,25\"\r\n"
+      "Giorno=FieldType=DATE,DefaultValue=45000\r\n"
+      "Segreto=FieldType=CRYPTEDSTRING\r\n"
+      "Cartella=FieldType=DIRECTORY,FieldWidth=x\r\n"
+      "Scelta=FieldType=CHOICE,Custom=1\r\n"
+      "Indice=FieldType=CHOICEINDEX\r\n"
+      "Colore=FieldType=COLOR,DefaultValue=255\r\n"
+      "[Interfaccia]\r\n"
+      "Testo=\"Custom=a b\" FieldType=STRING,\"FileExt=x,\"\"y\"\"\",FieldType=INTEGER\r\n"
+      "Titolo=FieldType=NONE\r\n"
+      "Strano=FieldType=STRINGA\r\n"
+      "[backup]\r\n"
+      "Nascosta=FieldType=STRING,DefaultValue=mai\r\n";
 
 /// A store over a temp folder, with the template above unless told otherwise, a key file and an
 /// Italian number format (comma decimal separator).
@@ -46,7 +47,7 @@ protected:
         ASSERT_TRUE(m_tmp.isValid());
         m_root = m_tmp.path() + "/";
         setApplicationFolderForTests(m_root + "app");
-        SystemFormats::override({',', '.', "dd/MM/yyyy", "HH:mm:ss"});
+        SystemFormats::override({ ',', '.', "dd/MM/yyyy", "HH:mm:ss" });
         writeBytes(m_root + "key.dat", QByteArray(1024, 'k'));
     }
     void TearDown() override
@@ -127,19 +128,20 @@ TEST_F(SettingsTest, ReadersFallBackToTemplateThenCallerDefault)
         int expected;
     };
     const IntCase ints[] = {
-        {"Backup", "Intero", 1, 64},       // not an integer: template default
-        {"Backup", "InteroRotto", 5, 5},   // 969696 reads as missing; template default not a number
-        {"Backup", "Colore", 0, 255},      // absent: template default
-        {"Interfaccia", "N1", 3, 3},       // 969696 without template default
-        {"Interfaccia", "N2", 3, -17},
-        {"Interfaccia", "N3", 3, 31},
-        {"Interfaccia", "N4", 3, 3},
-        {"Interfaccia", "Manca", 969696, 969696},
+        { "Backup", "Intero", 1, 64 }, // not an integer: template default
+        { "Backup", "InteroRotto", 5, 5 }, // 969696 reads as missing; template default not a number
+        { "Backup", "Colore", 0, 255 }, // absent: template default
+        { "Interfaccia", "N1", 3, 3 }, // 969696 without template default
+        { "Interfaccia", "N2", 3, -17 },
+        { "Interfaccia", "N3", 3, 31 },
+        { "Interfaccia", "N4", 3, 3 },
+        { "Interfaccia", "Manca", 969696, 969696 },
     };
     for (const IntCase& c : ints)
         EXPECT_EQ(s.ReadInteger(c.section, c.key, c.def), c.expected) << c.key;
     // booleans: exactly TRUE without regard to case is true
-    const std::pair<const char*, bool> bools[] = {{"B1", true}, {"B2", true}, {"B3", true}, {"B4", false}, {"B5", false}};
+    const std::pair<const char*, bool> bools[]
+        = { { "B1", true }, { "B2", true }, { "B3", true }, { "B4", false }, { "B5", false } };
     for (const auto& [key, expected] : bools)
         EXPECT_EQ(s.ReadBool("Interfaccia", key, !expected), expected) << key;
     EXPECT_TRUE(s.ReadBool("Backup", "Vero", false)); // empty: template default "true"
@@ -170,12 +172,13 @@ TEST_F(SettingsTest, WritersStoreTheDocumentedTexts)
     s.WriteFloat("W", "R", 1.5);
     s.WriteDate("W", "D", QDateTime(QDate(2023, 12, 31), QTime(14, 30)));
     s.WriteDate("W", "E", QDate(1899, 12, 29));
-    EXPECT_EQ(readBytes(s.GetIniFileName()), QByteArray("[W]\r\nS=\x80.\r\nI=-7\r\nT=True\r\nF=False\r\nR=1,5\r\nD=45291\r\nE=-1\r\n"));
+    EXPECT_EQ(readBytes(s.GetIniFileName()),
+        QByteArray("[W]\r\nS=\x80.\r\nI=-7\r\nT=True\r\nF=False\r\nR=1,5\r\nD=45291\r\nE=-1\r\n"));
     EXPECT_EQ(s.ReadDate("W", "D", QDate()), QDate(2023, 12, 31));
     EXPECT_EQ(s.ReadFloat("W", "R", 0), 1.5);
     EXPECT_TRUE(s.ReadBool("W", "T", false));
     EXPECT_FALSE(s.ReadBool("W", "F", true));
-    SystemFormats::override({'.', ',', "dd/MM/yyyy", "HH:mm:ss"});
+    SystemFormats::override({ '.', ',', "dd/MM/yyyy", "HH:mm:ss" });
     EXPECT_EQ(s.ReadFloat("W", "R", 7), 7); // written with a comma, read on a point system
 }
 
@@ -188,30 +191,33 @@ TEST_F(SettingsTest, TemplateQueries)
         SettingFieldType type;
     };
     const TypeCase types[] = {
-        {"Backup", "Stringa", SettingFieldType::String},
-        {"Backup", "Intero", SettingFieldType::Integer}, // lower-case attribute and word
-        {"Backup", "InteroRotto", SettingFieldType::Integer},
-        {"Backup", "Vero", SettingFieldType::Bool},
-        {"Backup", "Reale", SettingFieldType::Float},
-        {"Backup", "RealeModello", SettingFieldType::Float},
-        {"Backup", "Giorno", SettingFieldType::Date},
-        {"Backup", "Segreto", SettingFieldType::CryptedString},
-        {"Backup", "Cartella", SettingFieldType::Directory},
-        {"Backup", "Scelta", SettingFieldType::Choice},
-        {"Backup", "Indice", SettingFieldType::ChoiceIndex},
-        {"Backup", "Colore", SettingFieldType::Color},
-        {"Interfaccia", "Testo", SettingFieldType::String}, // the first FieldType counts
-        {"Interfaccia", "Titolo", SettingFieldType::None},
-        {"Interfaccia", "Strano", SettingFieldType::Unknown},
-        {"Interfaccia", "Manca", SettingFieldType::Unknown},
-        {"Backup", "Nascosta", SettingFieldType::Unknown}, // a repeated section is never read
+        { "Backup", "Stringa", SettingFieldType::String },
+        { "Backup", "Intero", SettingFieldType::Integer }, // lower-case attribute and word
+        { "Backup", "InteroRotto", SettingFieldType::Integer }, { "Backup", "Vero", SettingFieldType::Bool },
+        { "Backup", "Reale", SettingFieldType::Float }, { "Backup", "RealeModello", SettingFieldType::Float },
+        { "Backup", "Giorno", SettingFieldType::Date },
+        { "Backup", "Segreto", SettingFieldType::CryptedString },
+        { "Backup", "Cartella", SettingFieldType::Directory },
+        { "Backup", "Scelta", SettingFieldType::Choice },
+        { "Backup", "Indice", SettingFieldType::ChoiceIndex },
+        { "Backup", "Colore", SettingFieldType::Color },
+        { "Interfaccia", "Testo", SettingFieldType::String }, // the first FieldType counts
+        { "Interfaccia", "Titolo", SettingFieldType::None },
+        { "Interfaccia", "Strano", SettingFieldType::Unknown },
+        { "Interfaccia", "Manca", SettingFieldType::Unknown },
+        { "Backup", "Nascosta", SettingFieldType::Unknown }, // a repeated section is never read
     };
     for (const TypeCase& c : types)
         EXPECT_EQ(s.GetFieldType(c.section, c.key), c.type) << c.key;
     const std::pair<QString, SettingFieldType> words[] = {
-        {"INT", SettingFieldType::Integer}, {"DOUBLE", SettingFieldType::Float}, {"BOOLEAN", SettingFieldType::Bool},
-        {"TIME", SettingFieldType::Time}, {"DATETIME", SettingFieldType::DateTime}, {"FILE", SettingFieldType::File},
-        {"FIXEDCHOICE", SettingFieldType::FixedChoice}, {"string", SettingFieldType::Unknown},
+        { "INT", SettingFieldType::Integer },
+        { "DOUBLE", SettingFieldType::Float },
+        { "BOOLEAN", SettingFieldType::Bool },
+        { "TIME", SettingFieldType::Time },
+        { "DATETIME", SettingFieldType::DateTime },
+        { "FILE", SettingFieldType::File },
+        { "FIXEDCHOICE", SettingFieldType::FixedChoice },
+        { "string", SettingFieldType::Unknown },
     };
     for (const auto& [word, type] : words)
         EXPECT_EQ(settingFieldTypeFromWord(word), type) << word.toStdString();
@@ -223,12 +229,12 @@ TEST_F(SettingsTest, TemplateQueries)
     EXPECT_EQ(s.GetCustom("Backup", "Scelta"), "1");
     EXPECT_EQ(s.GetCustom("Backup", "Stringa"), "");
     EXPECT_EQ(s.GetFieldAttribute("Interfaccia", "Testo", "fileext"), "x,\"y\"");
-    EXPECT_EQ(s.GetSectionNames(), (QStringList{"Backup", "Interfaccia"}));
+    EXPECT_EQ(s.GetSectionNames(), (QStringList { "Backup", "Interfaccia" }));
     EXPECT_EQ(s.GetSectionName(1), "Interfaccia");
     EXPECT_THROW(s.GetSectionName(2), std::out_of_range);
     EXPECT_EQ(s.IndexOfSection("INTERFACCIA"), 1);
     EXPECT_EQ(s.IndexOfSection("Avvio"), -1);
-    EXPECT_EQ(s.GetSectionKeys("interfaccia"), (QStringList{"Testo", "Titolo", "Strano"}));
+    EXPECT_EQ(s.GetSectionKeys("interfaccia"), (QStringList { "Testo", "Titolo", "Strano" }));
 }
 
 TEST_F(SettingsTest, WithoutTemplateEverythingFallsToTheCaller)
@@ -269,11 +275,21 @@ TEST_F(SettingsTest, BackupAndRestoreFollowTheTemplateTypes)
         QString expected;
     };
     const Case cases[] = {
-        {"Backup", "Stringa", "mio"},   {"Backup", "Intero", "12"},     {"Backup", "InteroRotto", "0"},
-        {"Backup", "Vero", "FALSE"},    {"Backup", "Reale", "0,25"},    {"Backup", "RealeModello", "3,25"},
-        {"Backup", "Giorno", "45000"},  {"Backup", "Segreto", "parola"}, {"Backup", "Cartella", ""},
-        {"Backup", "Scelta", ""},       {"Backup", "Indice", ""},       {"Backup", "Colore", "255"},
-        {"Interfaccia", "Testo", ""},   {"Interfaccia", "Titolo", ""},  {"Interfaccia", "Strano", ""},
+        { "Backup", "Stringa", "mio" },
+        { "Backup", "Intero", "12" },
+        { "Backup", "InteroRotto", "0" },
+        { "Backup", "Vero", "FALSE" },
+        { "Backup", "Reale", "0,25" },
+        { "Backup", "RealeModello", "3,25" },
+        { "Backup", "Giorno", "45000" },
+        { "Backup", "Segreto", "parola" },
+        { "Backup", "Cartella", "" },
+        { "Backup", "Scelta", "" },
+        { "Backup", "Indice", "" },
+        { "Backup", "Colore", "255" },
+        { "Interfaccia", "Testo", "" },
+        { "Interfaccia", "Titolo", "" },
+        { "Interfaccia", "Strano", "" },
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(bkp.hasKey(c.section, c.key)) << c.key;
@@ -317,7 +333,8 @@ TEST_F(SettingsTest, EncipheredSettingsStoreLettersAndReportAMissingKeyFile)
     const QString key = DeriveSettingsKey(m_root + "key.dat");
     EXPECT_EQ(s.ReadCryptedString("Backup", "Vuoto", EncipherText("dal chiamante", key)), "dal chiamante");
     writeBytes(m_root + "app/Config/Settings.tpl",
-               "[Backup]\r\nSegreto2=FieldType=CRYPTEDSTRING,DefaultValue=" + EncipherText("dal modello", key).toLatin1() + "\r\n");
+        "[Backup]\r\nSegreto2=FieldType=CRYPTEDSTRING,DefaultValue="
+            + EncipherText("dal modello", key).toLatin1() + "\r\n");
     const TConfigurazione withDefault(m_root + "user/Config", "Stellaro/Contivo", m_root + "key.dat");
     EXPECT_EQ(withDefault.ReadCryptedString("Backup", "Segreto2", ""), "dal modello");
 
@@ -383,18 +400,18 @@ TEST_F(SettingsTest, FormPlacementUsesTheNameUpToTheFirstUnderscore)
 TEST(CommaText, SplitsLikeTheTemplateFormat)
 {
     const std::pair<QString, QStringList> cases[] = {
-        {"FieldType=INTEGER,DefaultValue=64", {"FieldType=INTEGER", "DefaultValue=64"}},
-        {"a b,c", {"a", "b", "c"}},
-        {"  a ,  b  ", {"a", "b"}},
-        {"a,,b", {"a", "", "b"}},
-        {"a,", {"a", ""}},
-        {"a, ", {"a"}},
-        {"\"x y\",z", {"x y", "z"}},
-        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
-        {"Custom=\"a", {"Custom=\"a"}},
-        {"\"ab\"cd", {"ab", "cd"}},
-        {"\"open", {"open"}},
-        {"", {}},
+        { "FieldType=INTEGER,DefaultValue=64", { "FieldType=INTEGER", "DefaultValue=64" } },
+        { "a b,c", { "a", "b", "c" } },
+        { "  a ,  b  ", { "a", "b" } },
+        { "a,,b", { "a", "", "b" } },
+        { "a,", { "a", "" } },
+        { "a, ", { "a" } },
+        { "\"x y\",z", { "x y", "z" } },
+        { "\"say \"\"hi\"\"\"", { "say \"hi\"" } },
+        { "Custom=\"a", { "Custom=\"a" } },
+        { "\"ab\"cd", { "ab", "cd" } },
+        { "\"open", { "open" } },
+        { "", {} },
     };
     for (const auto& [text, items] : cases)
         EXPECT_EQ(settingstext::parseCommaText(text), items) << text.toStdString();
@@ -403,9 +420,21 @@ TEST(CommaText, SplitsLikeTheTemplateFormat)
 TEST(IntegerText, ReadsWholeIntegersOnly)
 {
     const std::pair<QString, std::optional<int>> cases[] = {
-        {"12", 12}, {"-7", -7}, {"+3", 3}, {"  5", 5}, {"$1f", 31}, {"0x10", 16}, {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1}, {"2147483648", std::nullopt}, {"5 ", std::nullopt}, {"12abc", std::nullopt},
-        {"", std::nullopt}, {"-", std::nullopt}, {"1.0", std::nullopt}, {"$", std::nullopt},
+        { "12", 12 },
+        { "-7", -7 },
+        { "+3", 3 },
+        { "  5", 5 },
+        { "$1f", 31 },
+        { "0x10", 16 },
+        { "2147483647", 2147483647 },
+        { "-2147483648", -2147483647 - 1 },
+        { "2147483648", std::nullopt },
+        { "5 ", std::nullopt },
+        { "12abc", std::nullopt },
+        { "", std::nullopt },
+        { "-", std::nullopt },
+        { "1.0", std::nullopt },
+        { "$", std::nullopt },
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(settingstext::toInt(text), value) << text.toStdString();
@@ -427,11 +456,11 @@ TEST(ShippedTemplate, DeclaresTheProgramsOwnSettings)
         SettingFieldType type;
     };
     const Case cases[] = {
-        {"Interfaccia", "MostraHint", SettingFieldType::Bool},
-        {"Interfaccia", "LarghezzaTipologie", SettingFieldType::Integer},
-        {"OpzioniInternazionali", "Valuta", SettingFieldType::String},
-        {"Backup", "UltimoBackup", SettingFieldType::Date},
-        {"Backup", "BackupAutomatico", SettingFieldType::Integer},
+        { "Interfaccia", "MostraHint", SettingFieldType::Bool },
+        { "Interfaccia", "LarghezzaTipologie", SettingFieldType::Integer },
+        { "OpzioniInternazionali", "Valuta", SettingFieldType::String },
+        { "Backup", "UltimoBackup", SettingFieldType::Date },
+        { "Backup", "BackupAutomatico", SettingFieldType::Integer },
     };
     for (const Case& c : cases)
         EXPECT_EQ(s.GetFieldType(c.section, c.key), c.type) << c.key;

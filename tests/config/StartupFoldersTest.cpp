@@ -55,16 +55,16 @@ TEST_F(StartupFoldersTest, UserDirPlaceholdersMatchTheWholeValueWithoutRegardToC
         QString folder;
     };
     const Case cases[] = {
-        {"<UserAppData>", m_root + "home/" + m_exe + "/"},
-        {"<userappdata>", m_root + "home/" + m_exe + "/"},
-        {"<SHAREDAPPDATA>", m_root + "shared/" + m_exe + "/"},
-        {"<appdir>", m_root + "app/User/"},
-        {m_root + "dati/", m_root + "dati/"},
+        { "<UserAppData>", m_root + "home/" + m_exe + "/" },
+        { "<userappdata>", m_root + "home/" + m_exe + "/" },
+        { "<SHAREDAPPDATA>", m_root + "shared/" + m_exe + "/" },
+        { "<appdir>", m_root + "app/User/" },
+        { m_root + "dati/", m_root + "dati/" },
         // no trailing separator: one is added so data stays inside the folder
-        {m_root + "dati", m_root + "dati/"},
+        { m_root + "dati", m_root + "dati/" },
         // no trimming, no search for a part: used as a folder name
-        {" <APPDIR>", " <APPDIR>/"},
-        {"<APPDIR>x", "<APPDIR>x/"},
+        { " <APPDIR>", " <APPDIR>/" },
+        { "<APPDIR>x", "<APPDIR>x/" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveUserFolder(c.value), c.folder) << c.value.toStdString();
@@ -86,7 +86,7 @@ TEST_F(StartupFoldersTest, InizializzaCartelleSettlesTheFoldersAndBothStores)
     GetSettings().WriteCryptedString("Backup", "Segreto", "abc");
     EXPECT_EQ(GetSettings().ReadCryptedString("Backup", "Segreto", ""), "abc");
     EXPECT_EQ(QFileInfo(GetSettings().GetIniFileName()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
-              QFile::Permissions());
+        QFile::Permissions());
 }
 
 TEST_F(StartupFoldersTest, DefaultIsThePerUserDataFolderAndAppDirSelectsUser)

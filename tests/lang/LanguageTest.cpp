@@ -18,10 +18,10 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QTemporaryDir>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 using namespace contivo;

@@ -61,13 +61,13 @@ TEST_F(FoldersTest, FolderServicesEndWithSeparatorAndCreateTheFolder)
         QString expected;
     };
     const Case cases[] = {
-        {CartellaProgramma(), m_root + "app/"},
-        {SottocartellaProgramma("Config"), m_root + "app/Config/"},
-        {CartellaDatiApplicazione(), m_root + "xdg-home/" + exe + "/"},
-        {CartellaDatiApplicazione("Debug"), m_root + "xdg-home/" + exe + "/Debug/"},
-        {CartellaSpeciale(platform::kFolderUserAppData), m_root + "xdg-home/"},
+        { CartellaProgramma(), m_root + "app/" },
+        { SottocartellaProgramma("Config"), m_root + "app/Config/" },
+        { CartellaDatiApplicazione(), m_root + "xdg-home/" + exe + "/" },
+        { CartellaDatiApplicazione("Debug"), m_root + "xdg-home/" + exe + "/Debug/" },
+        { CartellaSpeciale(platform::kFolderUserAppData), m_root + "xdg-home/" },
         // Before start-up sets it, the user folder is the per-user application data folder.
-        {CartellaUtente(), m_root + "xdg-home/" + exe + "/"},
+        { CartellaUtente(), m_root + "xdg-home/" + exe + "/" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.result, c.expected);
@@ -112,8 +112,9 @@ TEST_F(FoldersTest, KeyFileHasRandomIntegersInRangeAndIsNeverRewritten)
         distinct.insert(v);
     }
     EXPECT_GT(distinct.size(), 100); // random content, not a constant
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-              QFile::Permissions());
+    EXPECT_EQ(QFileInfo(path).permissions()
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        QFile::Permissions());
 
     FileChiave();
     QFile again(path);
@@ -164,9 +165,9 @@ TEST_F(FoldersTest, FoldersTheServicesCreateAreOwnerOnly)
     SottocartellaProgramma("Langs");
     ::umask(saved);
     // Every level the services created, the user folder and its parents included.
-    for (const QString& folder : { m_root + "data", m_root + "data/Tabelle", m_root + "data/Tabelle/2024",
-             m_root + "xdg-home", m_root + "xdg-home/" + executableBaseName(), m_root + "app",
-             m_root + "app/Langs" }) {
+    for (const QString& folder :
+        { m_root + "data", m_root + "data/Tabelle", m_root + "data/Tabelle/2024", m_root + "xdg-home",
+            m_root + "xdg-home/" + executableBaseName(), m_root + "app", m_root + "app/Langs" }) {
         struct stat st { };
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
         EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
@@ -200,14 +201,14 @@ TEST_F(FoldersTest, ElencaFileListsOneFolderByMask)
         QStringList expected;
     };
     const Case cases[] = {
-        {dir + "*.IN", false, {".Nascosta.IN", "Casa.IN", "Sub.IN"}},
-        {dir + "*.in", false, {".Nascosta.IN", "Casa.IN", "Sub.IN"}},
-        {dir + "*.IN", true, {"Sub.IN"}},
-        {dir + "*.*", false, {".Nascosta.IN", "Casa.IN", "Casa.OUT", "Note", "Other", "Sub.IN"}},
-        {dir + "*", true, {"Other", "Sub.IN"}},
-        {dir + "Cas?.*", false, {"Casa.IN", "Casa.OUT"}},
-        {dir + "*.XLS", false, {}},
-        {m_root + "missing/*.IN", false, {}},
+        { dir + "*.IN", false, { ".Nascosta.IN", "Casa.IN", "Sub.IN" } },
+        { dir + "*.in", false, { ".Nascosta.IN", "Casa.IN", "Sub.IN" } },
+        { dir + "*.IN", true, { "Sub.IN" } },
+        { dir + "*.*", false, { ".Nascosta.IN", "Casa.IN", "Casa.OUT", "Note", "Other", "Sub.IN" } },
+        { dir + "*", true, { "Other", "Sub.IN" } },
+        { dir + "Cas?.*", false, { "Casa.IN", "Casa.OUT" } },
+        { dir + "*.XLS", false, {} },
+        { m_root + "missing/*.IN", false, {} },
     };
     for (const Case& c : cases) {
         QStringList got = ElencaFile(c.mask, c.foldersOnly, false);
@@ -215,13 +216,17 @@ TEST_F(FoldersTest, ElencaFileListsOneFolderByMask)
         EXPECT_EQ(got, c.expected) << c.mask.toStdString();
     }
     QStringList full = ElencaFile(dir + "*.OUT", false, true);
-    EXPECT_EQ(full, QStringList{dir + "Casa.OUT"});
+    EXPECT_EQ(full, QStringList { dir + "Casa.OUT" });
 }
 
 TEST(FileNames, NomeSenzaEstensione)
 {
     const std::pair<QString, QString> cases[] = {
-        {"/x/Casa.OUT", "Casa"}, {"Casa.tar.gz", "Casa.tar"}, {"/x.y/Casa", "Casa"}, {"/x/.lst", ""}, {"", ""},
+        { "/x/Casa.OUT", "Casa" },
+        { "Casa.tar.gz", "Casa.tar" },
+        { "/x.y/Casa", "Casa" },
+        { "/x/.lst", "" },
+        { "", "" },
     };
     for (const auto& [path, name] : cases)
         EXPECT_EQ(NomeSenzaEstensione(path), name) << path.toStdString();
@@ -230,11 +235,20 @@ TEST(FileNames, NomeSenzaEstensione)
 TEST(FileNames, NomeNonValidoGivesThePositionOfTheFirstListedCharacter)
 {
     const std::pair<QString, int> cases[] = {
-        {"Casa", 0}, {"a|b", 0}, {"", 0},
-        {"a\\b", 2}, {"ab/", 3}, {"x:y", 2}, {"*", 1}, {"a?", 2}, {"\"q\"", 1}, {"a<b", 2}, {"a>b", 2},
+        { "Casa", 0 },
+        { "a|b", 0 },
+        { "", 0 },
+        { "a\\b", 2 },
+        { "ab/", 3 },
+        { "x:y", 2 },
+        { "*", 1 },
+        { "a?", 2 },
+        { "\"q\"", 1 },
+        { "a<b", 2 },
+        { "a>b", 2 },
         // list order wins over position in the name: the backslash is listed before the slash
-        {"a/b\\c", 4},
-        {"<a:b", 3},
+        { "a/b\\c", 4 },
+        { "<a:b", 3 },
     };
     for (const auto& [name, pos] : cases)
         EXPECT_EQ(NomeNonValido(name), pos) << name.toStdString();
@@ -257,7 +271,7 @@ TEST(SingleInstanceLock, SecondHolderGets183UntilTheFirstGoes)
         EXPECT_EQ(second.acquire(), 0);
     }
     EXPECT_EQ(platform::SingleInstance::defaultName(),
-              "Stellaro." + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        "Stellaro." + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
@@ -268,7 +282,7 @@ TEST(SingleInstanceLock, LockOfADeadProcessIsReleased)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     platform::SingleInstance probe("Stellaro.proc");
     QProcess holder;
-    holder.start("flock", {"--exclusive", "--no-fork", probe.lockFilePath(), "sleep", "60"});
+    holder.start("flock", { "--exclusive", "--no-fork", probe.lockFilePath(), "sleep", "60" });
     ASSERT_TRUE(holder.waitForStarted());
     // flock takes the lock shortly after starting; wait until it holds it.
     int code = 0;
@@ -307,7 +321,7 @@ TEST(RunTimeLibrary, LoadsResolvesAndReportsMissingFiles)
 TEST(StartingPrograms, WaitsAndGivesTheExitCode)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(platform::runProgramAndWait("sh", {"-c", "echo x > out.txt; exit 3"}, dir.path()), 3);
+    EXPECT_EQ(platform::runProgramAndWait("sh", { "-c", "echo x > out.txt; exit 3" }, dir.path()), 3);
     EXPECT_TRUE(QFileInfo::exists(dir.path() + "/out.txt"));
     EXPECT_EQ(platform::runProgramAndWait("/nonexistent/program", {}), -1);
 }

@@ -45,36 +45,36 @@ protected:
 TEST_F(CliCipher, EnciphersAndDeciphersWithTheKeyFile)
 {
     const std::pair<QString, QString> cases[] = {
-        {"Segreto", "kjmaaceojpccfkeohjegkhjpckom"},
-        {QString::fromUtf8("àèì €uro"), "kejjebdofhalekglgfjglcchjaomindm"},
+        { "Segreto", "kjmaaceojpccfkeohjegkhjpckom" },
+        { QString::fromUtf8("àèì €uro"), "kejjebdofhalekglgfjglcchjaomindm" },
     };
     for (const auto& [plain, cipher] : cases) {
-        const Result enc = runCli({"encipher", "--key-file", m_key, plain});
+        const Result enc = runCli({ "encipher", "--key-file", m_key, plain });
         EXPECT_EQ(enc.code, 0) << enc.err.toStdString();
         EXPECT_EQ(enc.out, cipher + "\n");
-        const Result dec = runCli({"decipher", "--key-file", m_key, cipher});
+        const Result dec = runCli({ "decipher", "--key-file", m_key, cipher });
         EXPECT_EQ(dec.code, 0) << dec.err.toStdString();
         EXPECT_EQ(dec.out, plain + "\n");
     }
-    const Result empty = runCli({"encipher", "--key-file", m_key, ""});
+    const Result empty = runCli({ "encipher", "--key-file", m_key, "" });
     EXPECT_EQ(empty.code, 0);
     EXPECT_EQ(empty.out, "\n");
 }
 
 TEST_F(CliCipher, MissingKeyFileFailsAndBadArgumentsShowTheUsage)
 {
-    for (const char* command : {"encipher", "decipher"}) {
-        const Result missing = runCli({command, "--key-file", m_tmp.path() + "/none.dat", "abcd"});
+    for (const char* command : { "encipher", "decipher" }) {
+        const Result missing = runCli({ command, "--key-file", m_tmp.path() + "/none.dat", "abcd" });
         EXPECT_EQ(missing.code, 1) << command;
         EXPECT_TRUE(missing.err.contains("File not found !")) << missing.err.toStdString();
         EXPECT_TRUE(missing.out.isEmpty());
 
         const QStringList bad[] = {
-            {command},
-            {command, "abcd"},
-            {command, "--key-file", m_key},
-            {command, "--key-file", m_key, "a", "b"},
-            {command, "--key", m_key, "a"},
+            { command },
+            { command, "abcd" },
+            { command, "--key-file", m_key },
+            { command, "--key-file", m_key, "a", "b" },
+            { command, "--key", m_key, "a" },
         };
         for (const QStringList& args : bad) {
             const Result r = runCli(args);

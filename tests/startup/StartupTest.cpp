@@ -18,10 +18,11 @@ void addEntries(const QString& folder, QMap<QString, QString>& out)
 {
     out.insert(folder, QFileInfo(folder).exists() ? QStringLiteral("folder") : QStringLiteral("missing"));
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
-        out.insert(info.filePath(), QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
+        out.insert(info.filePath(),
+            QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()));
     }
 }
 
@@ -30,7 +31,7 @@ void addEntries(const QString& folder, QMap<QString, QString>& out)
 QMap<QString, QString> snapshot(const QString& root)
 {
     QMap<QString, QString> out;
-    for (const char* sub : {"app", "home", "dati", "run"})
+    for (const char* sub : { "app", "home", "dati", "run" })
         addEntries(root + sub, out);
     return out;
 }
@@ -43,7 +44,7 @@ protected:
     {
         ASSERT_TRUE(m_tmp.isValid());
         m_root = m_tmp.path() + "/";
-        for (const char* d : {"app/Config/Stellaro", "home", "run", "config", "cache", "dati"})
+        for (const char* d : { "app/Config/Stellaro", "home", "run", "config", "cache", "dati" })
             QDir().mkpath(m_root + d);
         QFile::setPermissions(m_root + "run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_TRUE(QFile::copy(QStringLiteral(CONTIVO_APPDIR "/contivo"), m_root + "app/contivo"));
@@ -53,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess* p : {&m_first, &m_second}) {
+        for (QProcess* p : { &m_first, &m_second }) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished();
@@ -97,7 +98,8 @@ TEST_F(ProgramRun, SecondCopyShowsTheBoxExitsZeroAndTouchesNothing)
     m_first.start();
     ASSERT_TRUE(m_first.waitForStarted());
     // The first copy honours UserDir of the start-up file: its key file lands in the chosen folder.
-    ASSERT_TRUE(waitFor(m_root + "dati/Support.dat", m_first)) << m_first.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitFor(m_root + "dati/Support.dat", m_first))
+        << m_first.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo(m_root + "dati/Config/Stellaro").isDir());
     EXPECT_FALSE(QFileInfo::exists(m_root + "home/contivo")); // the default data folder is not used
     // Let the first copy finish its start-up (main window, folders it creates) before comparing.
@@ -117,7 +119,8 @@ TEST_F(ProgramRun, SecondCopyShowsTheBoxExitsZeroAndTouchesNothing)
     EXPECT_EQ(m_second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_second.exitCode(), 0);
     EXPECT_TRUE(err.contains("Verifica singola istanza")) << err.toStdString();
-    EXPECT_TRUE(err.contains(QString::fromUtf8("L'applicativo risulta già in uso (183)"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8("L'applicativo risulta già in uso (183)")))
+        << err.toStdString();
     EXPECT_EQ(snapshot(m_root), before);
     EXPECT_EQ(m_first.state(), QProcess::Running);
 

@@ -92,4 +92,4 @@ TEST_P(RowSequenceAgainstReference, PositionsAndBoundsFollowEveryChange)
 INSTANTIATE_TEST_SUITE_P(Workloads, RowSequenceAgainstReference,
     ::testing::Values(Workload { "AppendsInOrder", 100, 0 }, Workload { "AppendsWithRemovals", 90, 25 },
         Workload { "RandomInsertsAndRemovals", 10, 40 }),
-    [](const ::testing::TestParamInfo<Workload>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Workload>& testInfo) { return std::string(testInfo.param.name); });

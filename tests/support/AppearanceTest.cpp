@@ -204,8 +204,9 @@ TEST(ConvertBitmap, TheWrittenPictureIsOwnerOnly)
     const bool converted = ConvertBitmapToPng(bmp, dir.filePath("out.png"), 5);
     ::umask(saved);
     ASSERT_TRUE(converted);
-    EXPECT_EQ(QFile::permissions(dir.filePath("out.png")) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                  | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+    EXPECT_EQ(QFile::permissions(dir.filePath("out.png"))
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                | QFile::ExeOther),
         QFile::Permissions());
 }
 

@@ -190,13 +190,13 @@ TEST(WireFieldFocusHandlers, ReportsEnterAndExitOfFieldControlsOnly)
 
 struct Tracked {
     Tracked(QStringList& log, QString name)
-        : log(log)
-        , name(std::move(name))
+        : m_log(log)
+        , m_name(std::move(name))
     {
     }
-    ~Tracked() { log << name; }
-    QStringList& log;
-    QString name;
+    ~Tracked() { m_log << m_name; }
+    QStringList& m_log;
+    QString m_name;
 };
 
 TEST(ObjectList, CarriedObjectsAreFreedLastToFirst)
@@ -210,7 +210,7 @@ TEST(ObjectList, CarriedObjectsAreFreedLastToFirst)
     EXPECT_EQ(list->strings(), QStringList({ "a", "b", "c" }));
     EXPECT_EQ(list->indexOf("c"), 2);
     EXPECT_EQ(list->object(1), nullptr);
-    EXPECT_EQ(list->object(2)->name, "c");
+    EXPECT_EQ(list->object(2)->m_name, "c");
     FreeObjectList(list);
     EXPECT_EQ(freed, QStringList({ "c", "a" }));
     EXPECT_EQ(list, nullptr);

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxKinds,
         // A box closed any other way counts as No: only Yes gives 6.
         BoxCase { "confirmClosed", AskConfirm, "Contivo - Conferma", 36, IDCANCEL, IDNO },
         BoxCase { "info", ShowInfo, "Contivo - Informazione", 64, IDOK, IDOK }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(MessageBoxes, ShowMessageBoxPassesTitleAndFlagsThrough)
 {

@@ -224,7 +224,8 @@ TEST_F(TabulonExports, SheetSettingsReturnTheirResults)
 
 TEST(TabulonLibrary, ExportsExactlyItsInterfaceNames)
 {
-    CONTIVO_REQUIRE_TOOL(contivo::tests::toolOnPath("nm"), "nm (package binutils) to list the library's symbols");
+    CONTIVO_REQUIRE_TOOL(
+        contivo::tests::toolOnPath("nm"), "nm (package binutils) to list the library's symbols");
     QProcess nm;
     nm.start("nm", { "-D", "--defined-only", TABULON_LIBRARY_FILE });
     ASSERT_TRUE(nm.waitForFinished(30000));
@@ -246,8 +247,8 @@ TEST(TabulonLibrary, ExportsExactlyItsInterfaceNames)
 TEST_F(TabulonExports, XlrdReadsEveryCell)
 {
     const QString python = "/usr/bin/python3";
-    CONTIVO_REQUIRE_TOOL(contivo::tests::toolRuns(python, { "-c", "import xlrd" }),
-        "python3-xlrd under /usr/bin/python3");
+    CONTIVO_REQUIRE_TOOL(
+        contivo::tests::toolRuns(python, { "-c", "import xlrd" }), "python3-xlrd under /usr/bin/python3");
 
     const std::string file = path("real.xls");
     _XlsInit(file.c_str());
