@@ -134,7 +134,14 @@ void setColumn(
     const ColumnTarget& target, QStringView column, const DateRule& dates, bool utf8Text, RowChanges& changes)
 {
     Field& field = *target.field;
-    switch (field.DataType()) {
+    const FieldType type = field.DataType();
+    // An empty text leaves a date, date-time or time field empty.
+    if (column.isEmpty()
+        && (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time)) {
+        field.Clear();
+        return;
+    }
+    switch (type) {
     case FieldType::Integer:
         field.SetAsInteger(csv::parseInteger(column).value_or(0));
         break;
@@ -153,16 +160,9 @@ void setColumn(
         field.SetAsBoolean(csv::parseBoolean(column));
         break;
     case FieldType::Date:
-        if (column.isEmpty())
-            field.Clear();
-        else
-            field.SetAsDateTime(dateValue(column, dates, column));
+        field.SetAsDateTime(dateValue(column, dates, column));
         break;
     case FieldType::DateTime: {
-        if (column.isEmpty()) {
-            field.Clear();
-            break;
-        }
         const auto [datePart, timePart] = csv::splitDateTime(column);
         const double day = dateValue(datePart, dates, column);
         double fraction = 0;
@@ -176,10 +176,6 @@ void setColumn(
         break;
     }
     case FieldType::Time: {
-        if (column.isEmpty()) {
-            field.Clear();
-            break;
-        }
         const auto [datePart, timePart] = csv::splitDateTime(column);
         const auto ms = timePart.isEmpty() ? std::nullopt : csv::parseTime(timePart);
         if (!ms)

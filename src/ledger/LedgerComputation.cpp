@@ -127,7 +127,11 @@ void LedgerComputation::reloadSides()
 {
     const bool expensesCompleted = CaricaMovimenti(expenses(), QStringLiteral("OUT"));
     const bool incomeCompleted = CaricaMovimenti(income(), QStringLiteral("IN"));
-    // Both sides are loaded before the balances are derived: every day's balance needs both.
+    // Both sides are loaded before the balances are derived: every day's balance needs both, and
+    // the year's day table is built once for the two.
+    if (!expensesCompleted && !incomeCompleted)
+        return;
+    CalcolaSituazione(lastDayNumber(m_year, 12), 1, 12, 0);
     if (expensesCompleted)
         deriveBalances(expenses());
     if (incomeCompleted)
@@ -136,7 +140,6 @@ void LedgerComputation::reloadSides()
 
 void LedgerComputation::deriveBalances(RecordTable& table)
 {
-    CalcolaSituazione(lastDayNumber(m_year, 12), 1, 12, 0);
     LinkSuspended linkOff(table);
     ControlsSuspended quiet(table);
     Field& dateField = table.FieldByName(QStringLiteral("Data"));

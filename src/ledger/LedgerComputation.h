@@ -74,9 +74,6 @@ public:
     /// Loads the expense side, then the income side. A side whose file lacked Saldo gets the
     /// balance at the close of each movement's day for every month of the year.
     void reloadSides();
-    /// Sets Saldo of every row of the side (all months) to the balance at the close of its day,
-    /// counted from 0 on 1 January over both sides, as the month views compute it.
-    void deriveBalances(RecordTable& table);
 
     /// Rebuilds the day table: one row per date of months m1..m2 not after the limit, with the
     /// day's income, expenses, "n movimenti" and the balance at the close of the day.
@@ -110,6 +107,10 @@ public:
     void setOpeningBalance(double v) { m_totals.opening = v; }
 
 private:
+    /// Sets Saldo of every row of the side (all months) to the balance at the close of its day,
+    /// counted from 0 on 1 January over both sides, as the month views compute it: the day table
+    /// of the whole year (CalcolaSituazione) must have been built first.
+    void deriveBalances(RecordTable& table);
     void mergeSide(RecordTable& table, bool entrate, double limit);
     double walkSide(RecordTable& table, const QString& sideName);
 
