@@ -1,9 +1,33 @@
 #pragma once
 
+#include <QString>
+
 #include <exception>
 #include <functional>
 
 namespace contivo {
+
+/// Where a window caught an error, as the exception report names it: the text the user is told,
+/// the catching source unit (for instance "TblTipologie"), the routine and its line.
+struct CatchSite {
+    QString userText;
+    const char* unit = "";
+    const char* routine = "";
+    int line = 0;
+};
+
+/// Receives an error caught at a known site. The diagnostics install the exception report here at
+/// start-up; until then (and in programs without it) the user's text is shown in the standard
+/// error box, the error's own text when the site gives none.
+using CaughtReporter = std::function<void(const std::exception& error, const CatchSite& site)>;
+void setCaughtReporter(CaughtReporter reporter);
+
+/// Reports an error caught at a known site through the installed reporter. Never throws.
+void reportCaught(const std::exception& error, const CatchSite& site);
+
+/// Runs a guarded step (a window's creation, a print) and reports what it raises at its site.
+/// Returns false when the step raised.
+bool guardedAt(const CatchSite& site, const std::function<void()>& command);
 
 /// The application's standard display of an error that reached the top of an event handler or of
 /// a start-up step: the error box titled with the application title, showing the error's text.

@@ -61,3 +61,36 @@ TEST(GuardTest, ACompletedCommandShowsNothingAndSlotsRunTheirHandlerOnce)
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls().first().text, QStringLiteral("Impossibile scrivere il file: è in uso"));
 }
+
+TEST(GuardTest, AStepCaughtAtASiteShowsTheUsersTextOrGoesToTheInstalledReporter)
+{
+    ScriptedDialogProvider dialogs;
+    dialogs.answerMessage(IDOK);
+    const CatchSite site { QStringLiteral("Errore nella creazione della finestra."), "AboutBox", "Create",
+        57 };
+    EXPECT_FALSE(guardedAt(site, [] { throw std::runtime_error("niente memoria"); }));
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    EXPECT_EQ(dialogs.calls().first().text, QStringLiteral("Errore nella creazione della finestra."));
+    EXPECT_EQ(dialogs.calls().first().flags, unsigned(MB_OK | MB_ICONERROR));
+
+    QString seenUnit;
+    int seenLine = 0;
+    setCaughtReporter([&](const std::exception& error, const CatchSite& at) {
+        seenUnit = QString::fromLatin1(at.unit);
+        seenLine = at.line;
+        EXPECT_STREQ(error.what(), "niente memoria");
+    });
+    EXPECT_FALSE(guardedAt(site, [] { throw std::runtime_error("niente memoria"); }));
+    EXPECT_EQ(seenUnit, QStringLiteral("AboutBox"));
+    EXPECT_EQ(seenLine, 57);
+    EXPECT_EQ(dialogs.calls().size(), 1);
+
+    // A reporter that fails itself falls back to the plain box with the original message.
+    setCaughtReporter(
+        [](const std::exception&, const CatchSite&) { throw std::runtime_error("disco pieno"); });
+    dialogs.answerMessage(IDOK);
+    EXPECT_FALSE(guardedAt(site, [] { throw std::runtime_error("niente memoria"); }));
+    ASSERT_EQ(dialogs.calls().size(), 2);
+    EXPECT_EQ(dialogs.calls().last().text, QStringLiteral("Errore nella creazione della finestra."));
+    setCaughtReporter({});
+}
