@@ -23,11 +23,16 @@ function(contivo_layer_checks)
   endforeach()
 endfunction()
 
-# contivo_test(name sources... [LIBS libs...]): one GoogleTest program per folder,
-# run through ctest with the offscreen Qt platform.
+# contivo_test(name sources... [OWN_MAIN] [LIBS libs...]): one GoogleTest program per folder,
+# run through ctest with the offscreen Qt platform. OWN_MAIN: the sources bring their own main()
+# (a test of the program's own application object).
 function(contivo_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
-  add_executable(${name} ${T_UNPARSED_ARGUMENTS} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+  cmake_parse_arguments(T "OWN_MAIN" "" "LIBS" ${ARGN})
+  if(T_OWN_MAIN)
+    add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  else()
+    add_executable(${name} ${T_UNPARSED_ARGUMENTS} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test Qt6::Widgets)

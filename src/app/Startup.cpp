@@ -1,9 +1,11 @@
 #include "app/Startup.h"
 
+#include "app/ContivoApplication.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
 #include "app/TerminationSignals.h"
 #include "base/AppInfo.h"
+#include "diag/ExceptionReport.h"
 #include "platform/SingleInstance.h"
 #include "storage/TDC.h"
 #include "support/Guard.h"
@@ -32,7 +34,7 @@ QString SingleInstanceMessage(int code)
 
 int RunContivo(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ContivoApplication app(argc, argv);
     // Held until the process ends; the kernel frees it however the process ends.
     static platform::SingleInstance instance(platform::SingleInstance::defaultName());
     const int code = instance.acquire();
@@ -41,6 +43,8 @@ int RunContivo(int argc, char** argv)
             SingleInstanceMessage(code), QStringLiteral("Verifica singola istanza"), MB_OK | MB_ICONWARNING);
         return 0;
     }
+    // Errors caught at a named site and errors escaping a handler go through the exception report.
+    InstallExceptionReport();
     // Any other error ends the run after the standard error box.
     guarded([] {
         QApplication::setApplicationName(QString::fromLatin1(kAppTitle));

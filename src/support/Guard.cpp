@@ -5,12 +5,18 @@
 
 namespace contivo {
 
-void showException(const std::exception& error)
+void showPlainException(const std::exception& error)
 {
     ShowMessageBox(QString::fromUtf8(error.what()), QString::fromLatin1(kAppTitle), MB_OK | MB_ICONERROR);
 }
 
 namespace {
+
+ExceptionDisplay& installedDisplay()
+{
+    static ExceptionDisplay display;
+    return display;
+}
 
 CaughtReporter& installedReporter()
 {
@@ -24,6 +30,27 @@ void showCaught(const std::exception& error, const CatchSite& site)
     ShowMessageBox(text, QString::fromLatin1(kAppTitle), MB_OK | MB_ICONERROR);
 }
 
+}
+
+void showException(const std::exception& error)
+{
+    try {
+        if (installedDisplay()) {
+            installedDisplay()(error);
+            return;
+        }
+    } catch (const std::exception&) {
+        // A display that fails itself falls back to the plain box with the original message.
+    }
+    try {
+        showPlainException(error);
+    } catch (...) {
+    }
+}
+
+void setExceptionDisplay(ExceptionDisplay display)
+{
+    installedDisplay() = std::move(display);
 }
 
 void setCaughtReporter(CaughtReporter reporter)

@@ -35,6 +35,14 @@ bool guardedAt(const CatchSite& site, const std::function<void()>& command);
 /// its place here and nowhere else.
 void showException(const std::exception& error);
 
+/// Replaces the standard display behind showException (the diagnostics install the exception
+/// report here at start-up); an empty display restores the plain error box.
+using ExceptionDisplay = std::function<void(const std::exception& error)>;
+void setExceptionDisplay(ExceptionDisplay display);
+
+/// The plain standard display: the error box titled with the application title, the error's text.
+void showPlainException(const std::exception& error);
+
 /// Runs an event handler's command; what it raises is shown by showException and goes no further
 /// (nothing may leave an event handler). Returns false when the command raised.
 bool guarded(const std::function<void()>& command);
