@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QPushButton>
+#include <QEvent>
 #include <QTimer>
 
 #include <stdexcept>
@@ -30,6 +30,19 @@ struct DiskFull : std::runtime_error {
     }
 };
 
+/// An object whose own event handler fails.
+class FailingReceiver : public QObject {
+public:
+    QStringList* handled = nullptr;
+
+protected:
+    void customEvent(QEvent*) override
+    {
+        *handled << QStringLiteral("posted event");
+        throw std::runtime_error("Il file è in uso");
+    }
+};
+
 class ApplicationEventsTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -46,18 +59,15 @@ TEST_F(ApplicationEventsTest, AHandlerThatThrowsIsShownAndTheLoopKeepsRunning)
     ScriptedDialogProvider dialogs;
     dialogs.answerMessage(IDOK).answerMessage(IDOK);
     QStringList handled;
-    QPushButton button;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
-        handled << QStringLiteral("click");
-        throw std::runtime_error("Il file è in uso");
-    });
+    FailingReceiver receiver;
+    receiver.handled = &handled;
     QTimer::singleShot(0, [&] {
         handled << QStringLiteral("timer");
         throw DiskFull();
     });
     QTimer::singleShot(20, [&] {
         handled << QStringLiteral("second timer");
-        button.click();
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
     });
     QTimer::singleShot(40, [&] {
         handled << QStringLiteral("quit");
@@ -66,8 +76,8 @@ TEST_F(ApplicationEventsTest, AHandlerThatThrowsIsShownAndTheLoopKeepsRunning)
     EXPECT_EQ(QCoreApplication::exec(), 0);
 
     EXPECT_EQ(handled,
-        (QStringList { QStringLiteral("timer"), QStringLiteral("second timer"), QStringLiteral("click"),
-            QStringLiteral("quit") }));
+        (QStringList { QStringLiteral("timer"), QStringLiteral("second timer"),
+            QStringLiteral("posted event"), QStringLiteral("quit") }));
     ASSERT_EQ(dialogs.messages().size(), 2);
     EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("Spazio su disco esaurito"));
     EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Contivo"));

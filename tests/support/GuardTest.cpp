@@ -94,3 +94,27 @@ TEST(GuardTest, AStepCaughtAtASiteShowsTheUsersTextOrGoesToTheInstalledReporter)
     EXPECT_EQ(dialogs.calls().last().text, QStringLiteral("Errore nella creazione della finestra."));
     setCaughtReporter({});
 }
+
+TEST(GuardTest, TheStandardDisplayCanBeReplacedAndFallsBackToThePlainBoxWhenItFails)
+{
+    ScriptedDialogProvider dialogs;
+    QStringList displayed;
+    setExceptionDisplay([&](const std::exception& error) { displayed << QString::fromUtf8(error.what()); });
+    EXPECT_FALSE(guarded([] { throw std::runtime_error("primo"); }));
+    EXPECT_EQ(displayed, QStringList { QStringLiteral("primo") });
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+
+    setExceptionDisplay([](const std::exception&) { throw std::runtime_error("disco pieno"); });
+    dialogs.answerMessage(IDOK);
+    EXPECT_FALSE(guarded([] { throw std::runtime_error("secondo"); }));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Contivo"));
+    EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("secondo"));
+
+    setExceptionDisplay({});
+    dialogs.answerMessage(IDOK);
+    guarded([] { throw std::runtime_error("terzo"); });
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(dialogs.messages()[1].text, QStringLiteral("terzo"));
+    EXPECT_EQ(displayed.size(), 1);
+}
