@@ -300,6 +300,13 @@ TEST_F(ExceptionReportTest, AtTheReportLevelTheFilesTheLogAndTheWindowComeBefore
     EXPECT_EQ(shownImage, folder() + QStringLiteral("ExcpScreen.png"));
     QImage png(shownImage, "PNG");
     EXPECT_EQ(png.size(), QSize(40, 30));
+    // Compression level 9: the zlib header of the picture data says deflate with the strongest
+    // compression levels (FLEVEL 3: levels 7 to 9; Qt's default level 6 writes FLEVEL 2).
+    const QByteArray pngBytes = readAll(shownImage);
+    const qsizetype idat = pngBytes.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    EXPECT_EQ(pngBytes.at(idat + 4) & 0x0F, 8);
+    EXPECT_EQ((static_cast<unsigned char>(pngBytes.at(idat + 5)) >> 6), 3);
     EXPECT_EQ(
         QImage(folder() + QStringLiteral("ExcpScreen.bmp"), "BMP").pixelColor(5, 5), QColor(10, 120, 200));
     for (const char* name : { "ExcpText.txt", "ExcpScreen.bmp", "ExcpScreen.png", "Log_2024_3_5.log" })
@@ -390,6 +397,10 @@ TEST_F(ExceptionReportTest, InviaHandsTheArchiveToTheMailProgramOrSaysWhereItIs)
 
 TEST_F(ExceptionReportTest, WithoutAScreenTheReportSaysThePictureWasSkipped)
 {
+    // The pictures of an earlier report do not survive into this one.
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    writeFileAtomically(folder() + QStringLiteral("ExcpScreen.bmp"), "vecchia");
+    writeFileAtomically(folder() + QStringLiteral("ExcpScreen.png"), "vecchia");
     m_screen = QImage();
     ScriptedDialogProvider dialogs;
     ScriptedModalRunner windows;
@@ -403,6 +414,7 @@ TEST_F(ExceptionReportTest, WithoutAScreenTheReportSaysThePictureWasSkipped)
     EXPECT_TRUE(shownImage.isEmpty());
     EXPECT_TRUE(dialogs.calls().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("ExcpScreen.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("ExcpScreen.png")));
     EXPECT_TRUE(readAll(folder() + QStringLiteral("ExcpText.txt"))
                     .endsWith("Immagine: non acquisita, nessuno schermo disponibile.\r\n"));
     // The archive then holds the text alone.
@@ -464,6 +476,17 @@ TEST_F(ExceptionReportTest, InstalledAtStartUpASitesErrorBecomesTheReportAtTheCa
     EXPECT_EQ(dialogs.messages()[1].title, QStringLiteral("Contivo"));
     EXPECT_EQ(dialogs.messages()[1].text, QStringLiteral("Accesso negato"));
     EXPECT_TRUE(windows.ran().isEmpty());
+}
+
+TEST_F(ExceptionReportTest, WithoutAMailProgramInviaCannotHandTheArchiveOver)
+{
+    setMailSender({});
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_tmp.path()));
+    const bool sent = SendReportMail(
+        m_tmp.path() + QStringLiteral("/Excp.exc"), QStringLiteral("Errore"), QStringLiteral("testo"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(sent);
 }
 
 }
