@@ -225,6 +225,18 @@ TEST_F(ExceptionReportTest, ACaughtErrorIsLocatedWhereItWasThrown)
         << m_extended.toStdString();
     EXPECT_TRUE(m_extended.endsWith(QStringLiteral(". Accesso negato")));
 
+    // Once another error has been thrown, the first one's place is no longer known.
+    try {
+        refuseToWrite();
+    } catch (const std::exception& first) {
+        EXPECT_NE(ThrowAddressOf(first), 0u);
+        try {
+            throw std::logic_error("secondo");
+        } catch (const std::exception& second) {
+            EXPECT_NE(ThrowAddressOf(second), 0u);
+        }
+        EXPECT_EQ(ThrowAddressOf(first), 0u);
+    }
     // An object that was never thrown has no throw address and no place in a module.
     const std::runtime_error neverThrown("mai lanciato");
     EXPECT_EQ(ThrowAddressOf(neverThrown), 0u);
