@@ -256,7 +256,8 @@ bool collectFiles(const BackupSource& source, QStringList& files, QString& error
     const QDir rootDir(root);
     QSet<QString> seen;
     for (QString path : source.paths) {
-        path = QDir::fromNativeSeparators(path.trimmed());
+        // The program may name the folder the Windows way (".\\").
+        path = path.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
         while (path.startsWith(QLatin1String("./")))
             path.remove(0, 2);
         if (path.endsWith(QLatin1Char('/')))

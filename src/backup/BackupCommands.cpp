@@ -28,12 +28,13 @@ public:
 
 }
 
-BackupCommands::BackupCommands(
-    QWidget* owner, TConfigurazione& settings, std::function<void()> reload, LibraryFactory factory)
+BackupCommands::BackupCommands(QWidget* owner, TConfigurazione& settings, std::function<void()> reload,
+    ArkivoArguments arguments, QString libraryPath)
     : m_owner(owner)
     , m_settings(settings)
     , m_reload(std::move(reload))
-    , m_factory(std::move(factory))
+    , m_arguments(std::move(arguments))
+    , m_libraryPath(std::move(libraryPath))
 {
 }
 
@@ -44,8 +45,7 @@ QString BackupCommands::fileFilter()
 
 std::unique_ptr<TArkivo> BackupCommands::open()
 {
-    m_arguments = DefaultArkivoArguments();
-    std::unique_ptr<TArkivo> library = m_factory ? m_factory() : std::make_unique<TArkivo>(m_arguments);
+    auto library = std::make_unique<TArkivo>(m_arguments, m_libraryPath);
     if (!library->Caricata()) {
         ShowError(QStringLiteral("Le funzioni di backup non sono disponibili.\n") + library->UltimoErrore());
         return nullptr;

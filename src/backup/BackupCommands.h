@@ -21,12 +21,11 @@ class TConfigurazione;
 /// holds in memory from the data folder up to date.
 class BackupCommands {
 public:
-    using LibraryFactory = std::function<std::unique_ptr<TArkivo>()>;
-
     /// owner: the window that owns the dialogs; settings: the user store (UltimoBackup,
-    /// BackupAutomatico); reload: after a restore. factory empty: the library of the program's
-    /// Libs folder with DefaultArkivoArguments().
-    BackupCommands(QWidget* owner, TConfigurazione& settings, std::function<void()> reload, LibraryFactory factory = {});
+    /// BackupAutomatico); reload: after a restore; arguments: what the library is told;
+    /// libraryPath empty: the library of the arguments' Libs folder.
+    BackupCommands(QWidget* owner, TConfigurazione& settings, std::function<void()> reload,
+        ArkivoArguments arguments = DefaultArkivoArguments(), QString libraryPath = {});
 
     /// Export: the save dialog (starting in the backup folder, or in the documents folder), then
     /// the backup of the whole data folder. True when a backup was made.
@@ -47,8 +46,8 @@ private:
     QWidget* m_owner;
     TConfigurazione& m_settings;
     std::function<void()> m_reload;
-    LibraryFactory m_factory;
     ArkivoArguments m_arguments;
+    QString m_libraryPath;
 };
 
 }
