@@ -4,6 +4,8 @@
 #include "backup/BackupCommands.h"
 #include "config/Startup.h"
 
+#include <QDialog>
+
 namespace contivo {
 
 void InstallBackupCommands(TFormContivoMain& window)
