@@ -89,7 +89,8 @@ ZipHandle openForReading(const QString& archivePath, QString& error)
         if (!QFileInfo::exists(archivePath))
             error = QStringLiteral("Il file di backup \"%1\" non esiste.").arg(archivePath);
         else
-            error = QStringLiteral("Il file \"%1\" non è un backup leggibile (archivio danneggiato o incompleto): %2.")
+            error = QStringLiteral(
+                "Il file \"%1\" non è un backup leggibile (archivio danneggiato o incompleto): %2.")
                         .arg(archivePath, openErrorText(code));
     }
     return ZipHandle(z);
@@ -124,7 +125,8 @@ QString entryNameRefusal(const QString& name)
 
 QString refusedEntry(const QString& name, const QString& reason)
 {
-    return QStringLiteral("Il backup contiene una voce rifiutata: \"%1\" (%2). Nessun file è stato modificato.")
+    return QStringLiteral(
+        "Il backup contiene una voce rifiutata: \"%1\" (%2). Nessun file è stato modificato.")
         .arg(name, reason);
 }
 
@@ -134,7 +136,8 @@ QByteArray manifestBytes(const Manifest& m)
     for (const ManifestEntry& e : m.files)
         files.append(QJsonObject { { QStringLiteral("path"), e.path }, { QStringLiteral("size"), e.size },
             { QStringLiteral("crc32"), static_cast<qint64>(e.crc) } });
-    const QJsonObject root { { QStringLiteral("program"), m.program }, { QStringLiteral("version"), m.version },
+    const QJsonObject root { { QStringLiteral("program"), m.program },
+        { QStringLiteral("version"), m.version },
         { QStringLiteral("created"), m.created.toString(Qt::ISODate) }, { QStringLiteral("files"), files } };
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
@@ -173,8 +176,8 @@ bool readManifestFrom(zip_t* z, Manifest& m, QString& error)
     const zip_int64_t index = zip_name_locate(z, manifestEntryName().toUtf8().constData(), 0);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (index < 0 || zip_stat_index(z, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
-        || st.size > kMaxManifest) {
+    if (index < 0 || zip_stat_index(z, static_cast<zip_uint64_t>(index), 0, &st) != 0
+        || !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxManifest) {
         error = QStringLiteral("Il file non è un backup di questo programma: manca l'elenco dei file.");
         return false;
     }
@@ -194,8 +197,7 @@ bool readManifestFrom(zip_t* z, Manifest& m, QString& error)
 
 // Reads an entry to its end, handing each piece to the sink; the CRC-32 and size read are
 // returned through the arguments. False on a read error (libzip also checks its own CRC).
-template <typename Sink>
-bool readEntry(zip_t* z, zip_uint64_t index, quint32& crc, qint64& size, Sink&& sink)
+template <typename Sink> bool readEntry(zip_t* z, zip_uint64_t index, quint32& crc, qint64& size, Sink&& sink)
 {
     ZipFileHandle f(zip_fopen_index(z, index, 0));
     if (!f)
@@ -343,11 +345,12 @@ bool isLeftOutTopFolder(const QString& name)
 Outcome createBackup(const BackupSource& source, const QString& archivePath)
 {
     if (source.dataFolder.isEmpty() || !QFileInfo(source.dataFolder).isDir())
-        return Outcome::failure(QStringLiteral("La cartella dei dati \"%1\" non esiste.").arg(source.dataFolder));
+        return Outcome::failure(
+            QStringLiteral("La cartella dei dati \"%1\" non esiste.").arg(source.dataFolder));
     const QString target = QFileInfo(archivePath).absoluteFilePath();
     if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
-        return Outcome::failure(
-            QStringLiteral("La cartella \"%1\" del backup non esiste.").arg(QFileInfo(target).absolutePath()));
+        return Outcome::failure(QStringLiteral("La cartella \"%1\" del backup non esiste.")
+                                    .arg(QFileInfo(target).absolutePath()));
     if (QFileInfo(target).isDir())
         return Outcome::failure(QStringLiteral("\"%1\" è una cartella, non un file.").arg(target));
 
@@ -396,14 +399,17 @@ Outcome createBackup(const BackupSource& source, const QString& archivePath)
             && zip_file_set_external_attributes(z.get(), i, 0, ZIP_OPSYS_UNIX, (kRegular | 0600u) << 16) == 0;
     };
     if (!addEntry(manifestEntryName(),
-            zip_source_buffer(z.get(), manifestData.constData(), static_cast<zip_uint64_t>(manifestData.size()), 0)))
+            zip_source_buffer(
+                z.get(), manifestData.constData(), static_cast<zip_uint64_t>(manifestData.size()), 0)))
         return fail(QStringLiteral("Impossibile scrivere il backup: %1.").arg(zipError(z.get())));
     for (const QString& rel : files) {
         if (!addEntry(rel, zip_source_file(z.get(), encoded(root + rel).constData(), 0, -1)))
-            return fail(QStringLiteral("Impossibile aggiungere \"%1\" al backup: %2.").arg(rel, zipError(z.get())));
+            return fail(
+                QStringLiteral("Impossibile aggiungere \"%1\" al backup: %2.").arg(rel, zipError(z.get())));
     }
     if (zip_close(z.get()) != 0)
-        return fail(QStringLiteral("Impossibile scrivere il file di backup \"%1\": %2.").arg(target, zipError(z.get())));
+        return fail(QStringLiteral("Impossibile scrivere il file di backup \"%1\": %2.")
+                        .arg(target, zipError(z.get())));
     (void)z.release();
 
     // Read back what was written before calling it a backup: a file changed while it was being
@@ -411,13 +417,15 @@ Outcome createBackup(const BackupSource& source, const QString& archivePath)
     const Outcome check = verifyBackup(partial);
     if (!check.ok) {
         QFile::remove(partial);
-        return Outcome::failure(QStringLiteral("Il backup scritto non è risultato integro e non è stato tenuto: %1")
-                                    .arg(check.error));
+        return Outcome::failure(
+            QStringLiteral("Il backup scritto non è risultato integro e non è stato tenuto: %1")
+                .arg(check.error));
     }
     ::chmod(encoded(partial).constData(), 0600);
     if (!syncFile(partial) || std::rename(encoded(partial).constData(), encoded(target).constData()) != 0) {
         QFile::remove(partial);
-        return Outcome::failure(QStringLiteral("Impossibile completare il file di backup \"%1\".").arg(target));
+        return Outcome::failure(
+            QStringLiteral("Impossibile completare il file di backup \"%1\".").arg(target));
     }
     return Outcome::success();
 }
@@ -443,7 +451,8 @@ Outcome verifyBackup(const QString& archivePath, Manifest* manifestOut)
     for (const ManifestEntry& e : manifest.files) {
         const QString refusal = entryNameRefusal(e.path);
         if (!refusal.isEmpty() || e.path.endsWith(QLatin1Char('/')))
-            return Outcome::failure(refusedEntry(e.path, refusal.isEmpty() ? QStringLiteral("nome non valido") : refusal));
+            return Outcome::failure(
+                refusedEntry(e.path, refusal.isEmpty() ? QStringLiteral("nome non valido") : refusal));
         if (!listed.emplace(e.path, &e).second)
             return Outcome::failure(refusedEntry(e.path, QStringLiteral("elencato due volte")));
     }
@@ -461,7 +470,8 @@ Outcome verifyBackup(const QString& archivePath, Manifest* manifestOut)
             return Outcome::failure(refusedEntry(name, refusal));
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(z.get(), index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+        if (zip_file_get_external_attributes(z.get(), index, 0, &opsys, &attributes) == 0
+            && opsys == ZIP_OPSYS_UNIX) {
             const zip_uint32_t type = (attributes >> 16) & kTypeMask;
             if (type == kSymlink)
                 return Outcome::failure(refusedEntry(name, QStringLiteral("collegamento simbolico")));
@@ -480,14 +490,17 @@ Outcome verifyBackup(const QString& archivePath, Manifest* manifestOut)
         qint64 size = 0;
         if (!readEntry(z.get(), index, crc, size, [](const char*, zip_int64_t) { return true; }))
             return Outcome::failure(
-                QStringLiteral("Il backup è danneggiato: il file \"%1\" non si legge (%2).").arg(name, zipError(z.get())));
+                QStringLiteral("Il backup è danneggiato: il file \"%1\" non si legge (%2).")
+                    .arg(name, zipError(z.get())));
         if (crc != entry->second->crc || size != entry->second->size)
             return Outcome::failure(
-                QStringLiteral("Il backup è danneggiato: il file \"%1\" non corrisponde al suo controllo.").arg(name));
+                QStringLiteral("Il backup è danneggiato: il file \"%1\" non corrisponde al suo controllo.")
+                    .arg(name));
     }
     for (const ManifestEntry& e : manifest.files)
         if (!found.contains(e.path))
-            return Outcome::failure(QStringLiteral("Il backup è incompleto: manca il file \"%1\".").arg(e.path));
+            return Outcome::failure(
+                QStringLiteral("Il backup è incompleto: manca il file \"%1\".").arg(e.path));
     if (manifestOut)
         *manifestOut = std::move(manifest);
     return Outcome::success();
@@ -507,23 +520,25 @@ Outcome restoreBackup(const QString& archivePath, const QString& dataFolder)
     for (const ManifestEntry& e : manifest.files) {
         const QFileInfo target(root + e.path);
         if (target.exists() && !target.isFile())
-            return Outcome::failure(
-                QStringLiteral("Impossibile ripristinare \"%1\": al suo posto c'è una cartella. Nessun file è stato modificato.")
-                    .arg(e.path));
+            return Outcome::failure(QStringLiteral("Impossibile ripristinare \"%1\": al suo posto c'è una "
+                                                   "cartella. Nessun file è stato modificato.")
+                                        .arg(e.path));
         QString parent = QFileInfo(e.path).path();
         while (parent != QLatin1String(".") && !parent.isEmpty()) {
             const QFileInfo p(root + parent);
             if (p.exists() && !p.isDir())
-                return Outcome::failure(
-                    QStringLiteral("Impossibile ripristinare \"%1\": \"%2\" non è una cartella. Nessun file è stato modificato.")
-                        .arg(e.path, parent));
+                return Outcome::failure(QStringLiteral("Impossibile ripristinare \"%1\": \"%2\" non è una "
+                                                       "cartella. Nessun file è stato modificato.")
+                                            .arg(e.path, parent));
             parent = QFileInfo(parent).path();
         }
     }
 
     QTemporaryDir staging(root + QStringLiteral(".arkivos-ripristino-XXXXXX"));
     if (!staging.isValid())
-        return Outcome::failure(QStringLiteral("Impossibile scrivere nella cartella dei dati \"%1\". Nessun file è stato modificato.").arg(root));
+        return Outcome::failure(QStringLiteral(
+            "Impossibile scrivere nella cartella dei dati \"%1\". Nessun file è stato modificato.")
+                                    .arg(root));
 
     QString error;
     ZipHandle z = openForReading(archivePath, error);
@@ -536,7 +551,9 @@ Outcome restoreBackup(const QString& archivePath, const QString& dataFolder)
         const QString part = staging.path() + QStringLiteral("/f") + QString::number(n);
         QFile out(part);
         if (index < 0 || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return Outcome::failure(QStringLiteral("Impossibile scrivere nella cartella dei dati \"%1\". Nessun file è stato modificato.").arg(root));
+            return Outcome::failure(QStringLiteral(
+                "Impossibile scrivere nella cartella dei dati \"%1\". Nessun file è stato modificato.")
+                                        .arg(root));
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         quint32 crc = 0;
         qint64 size = 0;
@@ -545,9 +562,9 @@ Outcome restoreBackup(const QString& archivePath, const QString& dataFolder)
         const bool written = out.flush() && ::fsync(out.handle()) == 0;
         out.close();
         if (!read || !written || crc != e.crc || size != e.size)
-            return Outcome::failure(
-                QStringLiteral("Il ripristino di \"%1\" non è riuscito (archivio cambiato o disco pieno). Nessun file è stato modificato.")
-                    .arg(e.path));
+            return Outcome::failure(QStringLiteral("Il ripristino di \"%1\" non è riuscito (archivio "
+                                                   "cambiato o disco pieno). Nessun file è stato modificato.")
+                                        .arg(e.path));
         staged.push_back(part);
     }
 
@@ -557,10 +574,11 @@ Outcome restoreBackup(const QString& archivePath, const QString& dataFolder)
         const QString target = root + manifest.files[n].path;
         if (!makeFolders(QFileInfo(target).path())
             || std::rename(encoded(staged[n]).constData(), encoded(target).constData()) != 0)
-            return Outcome::failure(QStringLiteral("Il ripristino si è interrotto su \"%1\" dopo %2 file su %3.")
-                                        .arg(manifest.files[n].path)
-                                        .arg(replaced)
-                                        .arg(manifest.files.size()));
+            return Outcome::failure(
+                QStringLiteral("Il ripristino si è interrotto su \"%1\" dopo %2 file su %3.")
+                    .arg(manifest.files[n].path)
+                    .arg(replaced)
+                    .arg(manifest.files.size()));
         ++replaced;
     }
     return Outcome::success();

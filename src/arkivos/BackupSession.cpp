@@ -137,15 +137,17 @@ bool BackupSession::extract(const QString& file, bool keepSafetyCopy)
             reason = made.error;
         }
         if (m_lastSafetyCopy.isEmpty())
-            return fail(QStringLiteral("Impossibile creare la copia di sicurezza dei dati attuali, il ripristino non è "
-                                       "stato eseguito. %1")
+            return fail(QStringLiteral(
+                "Impossibile creare la copia di sicurezza dei dati attuali, il ripristino non è "
+                "stato eseguito. %1")
                             .arg(reason));
     }
     const Outcome restored = restoreBackup(file, m_setup.dataFolder);
     if (!restored.ok) {
         QString reason = restored.error;
         if (!m_lastSafetyCopy.isEmpty())
-            reason += QStringLiteral(" I dati di prima sono nella copia di sicurezza \"%1\".").arg(m_lastSafetyCopy);
+            reason += QStringLiteral(" I dati di prima sono nella copia di sicurezza \"%1\".")
+                          .arg(m_lastSafetyCopy);
         return fail(reason);
     }
     return true;

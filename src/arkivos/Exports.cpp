@@ -44,15 +44,16 @@ void copyText(const QByteArray& bytes, char* buffer, int32_t size)
 {
     if (!buffer || size <= 0)
         return;
-    const auto n = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), static_cast<std::size_t>(size) - 1);
+    const auto n
+        = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), static_cast<std::size_t>(size) - 1);
     std::memcpy(buffer, bytes.constData(), n);
     buffer[n] = '\0';
 }
 
 }
 
-void _InitBackup(const char* program, const char* libsFolder, const char* documentsFolder, const char* dataFolder,
-    const char* productName, const char* extension, const char* masks)
+void _InitBackup(const char* program, const char* libsFolder, const char* documentsFolder,
+    const char* dataFolder, const char* productName, const char* extension, const char* masks)
 {
     g_session = std::make_unique<BackupSession>(BackupSession::Setup { text(program), text(libsFolder),
         text(documentsFolder), text(dataFolder), text(productName), text(extension), text(masks) });

@@ -21,9 +21,27 @@
 namespace arkivos {
 namespace {
 
+// The desktop's formats; Italian ones when the system names none (the C locale).
+QLocale displayLocale()
+{
+    const QLocale system = QLocale::system();
+    return system.language() == QLocale::C ? QLocale(QLocale::Italian, QLocale::Italy) : system;
+}
+
+// The short date with a four-digit year, and the time to the minute.
+QString dateTimeText(const QDateTime& moment)
+{
+    const QLocale locale = displayLocale();
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(moment.date(), format) + QStringLiteral(" ")
+        + locale.toString(moment.time(), QStringLiteral("HH:mm"));
+}
+
 QString sizeText(qint64 bytes)
 {
-    const QLocale locale;
+    const QLocale locale = displayLocale();
     if (bytes < 1024)
         return QStringLiteral("%1 byte").arg(bytes);
     if (bytes < 1024 * 1024)
@@ -42,7 +60,8 @@ TFormGestioneBackup::Prompts messageBoxPrompts()
         return box.exec() == QMessageBox::Yes;
     };
     p.tell = [](QWidget* owner, const QString& title, const QString& text, bool error) {
-        QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, title, text, QMessageBox::Ok, owner);
+        QMessageBox box(
+            error ? QMessageBox::Critical : QMessageBox::Information, title, text, QMessageBox::Ok, owner);
         box.exec();
     };
     p.chooseFolder = [](QWidget* owner, const QString& initial) {
@@ -82,7 +101,7 @@ TFormGestioneBackup::TFormGestioneBackup(BackupSession& session, QWidget* parent
     m_list->setAlternatingRowColors(true);
     m_list->setUniformRowHeights(true);
     m_list->setHeaderLabels({ QStringLiteral("Backup"), QStringLiteral("Data"), QStringLiteral("Dimensione"),
-        QStringLiteral("File") });
+        QStringLiteral("N. file") });
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
@@ -128,11 +147,10 @@ void TFormGestioneBackup::Aggiorna()
     const QString keep = selected() ? selected()->path : QString();
     m_backups = listBackups(folder, m_session.masks());
     m_list->clear();
-    const QLocale locale;
     for (const BackupListing& b : m_backups) {
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, b.name);
-        item->setText(1, locale.toString(b.created, QLocale::ShortFormat));
+        item->setText(1, dateTimeText(b.created));
         item->setText(2, sizeText(b.size));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(3, b.files < 0 ? QStringLiteral("non leggibile") : QString::number(b.files));
@@ -178,7 +196,8 @@ void TFormGestioneBackup::BtnNuovoClick()
     const bool ok = m_session.compress(file, true);
     QGuiApplication::restoreOverrideCursor();
     if (!ok) {
-        m_prompts.tell(this, windowTitle(), QStringLiteral("Il backup non è stato creato.\n") + m_session.lastError(), true);
+        m_prompts.tell(this, windowTitle(),
+            QStringLiteral("Il backup non è stato creato.\n") + m_session.lastError(), true);
         return;
     }
     Aggiorna();
@@ -208,9 +227,10 @@ void TFormGestioneBackup::BtnRipristinaClick()
     const BackupListing* b = selected();
     if (!b)
         return;
-    const QString text = QStringLiteral("Ripristinare il backup del %1?\nI file attuali dei dati vengono prima salvati in "
-                                        "una copia di sicurezza.")
-                             .arg(QLocale().toString(b->created, QLocale::ShortFormat));
+    const QString text
+        = QStringLiteral("Ripristinare il backup del %1?\nI file attuali dei dati vengono prima salvati in "
+                         "una copia di sicurezza.")
+              .arg(dateTimeText(b->created));
     if (!m_prompts.confirm(this, windowTitle(), text))
         return;
     const QString path = b->path;
@@ -219,11 +239,13 @@ void TFormGestioneBackup::BtnRipristinaClick()
     QGuiApplication::restoreOverrideCursor();
     Aggiorna();
     if (!ok) {
-        m_prompts.tell(this, windowTitle(), QStringLiteral("Il ripristino non è riuscito.\n") + m_session.lastError(), true);
+        m_prompts.tell(this, windowTitle(),
+            QStringLiteral("Il ripristino non è riuscito.\n") + m_session.lastError(), true);
         return;
     }
-    const QString done = QStringLiteral("Backup ripristinato. La copia di sicurezza dei dati precedenti è %1.")
-                             .arg(QFileInfo(m_session.lastSafetyCopy()).fileName());
+    const QString done
+        = QStringLiteral("Backup ripristinato. La copia di sicurezza dei dati precedenti è %1.")
+              .arg(QFileInfo(m_session.lastSafetyCopy()).fileName());
     setStatus(done);
     m_prompts.tell(this, windowTitle(), done, false);
 }
@@ -237,7 +259,8 @@ void TFormGestioneBackup::BtnEliminaClick()
         return;
     const QString name = b->name;
     if (!QFile::remove(b->path)) {
-        m_prompts.tell(this, windowTitle(), QStringLiteral("Impossibile eliminare il backup %1.").arg(name), true);
+        m_prompts.tell(
+            this, windowTitle(), QStringLiteral("Impossibile eliminare il backup %1.").arg(name), true);
         return;
     }
     Aggiorna();

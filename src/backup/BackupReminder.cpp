@@ -35,7 +35,8 @@ QString BackupReminderText(const TConfigurazione& settings, const QDateTime& now
     const int period = settings.ReadInteger(QStringLiteral("Backup"), QStringLiteral("BackupAutomatico"), 0);
     if (period <= 0)
         return {};
-    const QDate last = settings.ReadDate(QStringLiteral("Backup"), QStringLiteral("UltimoBackup"), dt::toDate(0));
+    const QDate last
+        = settings.ReadDate(QStringLiteral("Backup"), QStringLiteral("UltimoBackup"), dt::toDate(0));
     return BackupReminderText(period, last, now);
 }
 

@@ -12,7 +12,8 @@
 namespace contivo {
 namespace {
 
-using InitBackupFn = void (*)(const char*, const char*, const char*, const char*, const char*, const char*, const char*);
+using InitBackupFn
+    = void (*)(const char*, const char*, const char*, const char*, const char*, const char*, const char*);
 using VoidFn = void (*)();
 using AddPathFn = void (*)(const char*);
 using FileFlagFn = int32_t (*)(const char*, int32_t);
@@ -47,7 +48,8 @@ QString ArkivoMasksText(const QStringList& masks)
 {
     QString text;
     for (QString mask : masks)
-        text += QLatin1Char('"') + mask.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QStringLiteral("\",");
+        text += QLatin1Char('"') + mask.replace(QLatin1Char('"'), QStringLiteral("\"\""))
+            + QStringLiteral("\",");
     return text;
 }
 
@@ -116,7 +118,8 @@ void TArkivo::failedCall()
         getError(buffer.data(), static_cast<int32_t>(buffer.size()));
         reason = QString::fromLocal8Bit(buffer.constData());
     }
-    m_error = reason.isEmpty() ? QStringLiteral("La libreria di backup non ha completato l'operazione.") : reason;
+    m_error
+        = reason.isEmpty() ? QStringLiteral("La libreria di backup non ha completato l'operazione.") : reason;
 }
 
 bool TArkivo::AggiungiPercorso(const QString& path)

@@ -16,7 +16,8 @@ int cmdBackup(const QStringList& args)
         return 2;
     const QString action = parsed.positional().at(0);
     const QString file = QFileInfo(parsed.positional().at(1)).absoluteFilePath();
-    if (action != QLatin1String("create") && action != QLatin1String("verify") && action != QLatin1String("restore"))
+    if (action != QLatin1String("create") && action != QLatin1String("verify")
+        && action != QLatin1String("restore"))
         return 2;
     if (action != QLatin1String("restore") && !QFileInfo(*dataDir).isDir()) {
         printErr(QStringLiteral("La cartella dei dati \"%1\" non esiste.").arg(*dataDir));
@@ -34,7 +35,8 @@ int cmdBackup(const QStringList& args)
     bool ok = false;
     if (action == QLatin1String("create")) {
         // A scheduled backup is a backup made by the program: the reminder counts from it.
-        TConfigurazione settings(SottocartellaUtente(QStringLiteral("Config")), QStringLiteral("Stellaro/Contivo"), {});
+        TConfigurazione settings(
+            SottocartellaUtente(QStringLiteral("Config")), QStringLiteral("Stellaro/Contivo"), {});
         ok = library.AggiungiPercorso(QStringLiteral("./")) && library.Comprimi(&settings, file, true);
     } else if (action == QLatin1String("verify")) {
         ok = library.Verifica(file);

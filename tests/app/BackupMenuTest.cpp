@@ -72,7 +72,8 @@ TEST_F(BackupMenuTest, BackupDeleteACategoryRestoreAndSeeItBack)
     m_dialogs->answerSaveFile(file);
     trigger("PopEsportaBackup");
     ASSERT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(GetSettings().ReadInteger("Backup", "UltimoBackup", 0), static_cast<int>(dt::fromDate(QDate(2024, 6, 15))));
+    EXPECT_EQ(GetSettings().ReadInteger("Backup", "UltimoBackup", 0),
+        static_cast<int>(dt::fromDate(QDate(2024, 6, 15))));
 
     // After the backup: a category deleted, a type and a note added.
     select("Casa");
@@ -102,5 +103,6 @@ TEST_F(BackupMenuTest, ReminderAtFirstShowing)
     m_main->show();
     ASSERT_EQ(m_dialogs->messages().size(), 1);
     EXPECT_EQ(m_dialogs->messages()[0].title, "Backup periodico");
-    EXPECT_EQ(m_dialogs->messages()[0].text, "Non è ancora stato creato alcun backup. Creare un nuovo backup?");
+    EXPECT_EQ(
+        m_dialogs->messages()[0].text, "Non è ancora stato creato alcun backup. Creare un nuovo backup?");
 }

@@ -23,8 +23,8 @@ BackupSource wholeFolder(const QString& data, bool compress = true)
 
 quint32 crcOf(const QByteArray& bytes)
 {
-    return static_cast<quint32>(
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()), static_cast<uInt>(bytes.size())));
+    return static_cast<quint32>(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
+        static_cast<uInt>(bytes.size())));
 }
 
 /// One entry of a hand-made archive.
@@ -39,11 +39,13 @@ struct RawEntry {
 void writeRawArchive(const QString& path, const std::vector<RawEntry>& entries)
 {
     Manifest m;
-    QByteArray json = "{\"program\":\"Contivo\",\"version\":\"1.0\",\"created\":\"2026-01-02T10:00:00\",\"files\":[";
+    QByteArray json
+        = "{\"program\":\"Contivo\",\"version\":\"1.0\",\"created\":\"2026-01-02T10:00:00\",\"files\":[";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i)
             json += ',';
-        json += "{\"path\":\"" + entries[i].name.toUtf8() + "\",\"size\":" + QByteArray::number(entries[i].bytes.size())
+        json += "{\"path\":\"" + entries[i].name.toUtf8()
+            + "\",\"size\":" + QByteArray::number(entries[i].bytes.size())
             + ",\"crc32\":" + QByteArray::number(crcOf(entries[i].bytes)) + "}";
     }
     json += "]}";
@@ -185,7 +187,8 @@ TEST_F(BackupArchiveTest, HostileEntriesRestoreNothing)
         { "an absolute path", { "/tmp/arkivos-absolute-x", "absolute" }, "assoluto" },
         { "a symbolic link", { "Tabelle/link", "/etc/passwd", 0120777 }, "collegamento" },
         { "a device", { "Tabelle/dev", "", 0020600 }, "non è un file" },
-        { "an entry into the exchange folder", { "Exchange/Movimenti_Casa_2024_USCITE.csv", "again" }, "esclusa" },
+        { "an entry into the exchange folder", { "Exchange/Movimenti_Casa_2024_USCITE.csv", "again" },
+            "esclusa" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,12 +256,13 @@ TEST_F(BackupArchiveTest, ListingShowsDateSizeAndFilesNewestFirst)
     writeFile(backups() + "other.txt", "not listed");
     const auto list = listBackups(backups(), { "*.bkp" });
     ASSERT_EQ(list.size(), 2u);
-    const auto one = std::find_if(list.begin(), list.end(), [](const BackupListing& b) { return b.name == "one.bkp"; });
+    const auto one
+        = std::find_if(list.begin(), list.end(), [](const BackupListing& b) { return b.name == "one.bkp"; });
     ASSERT_NE(one, list.end());
     EXPECT_EQ(one->files, static_cast<int>(backedUpPart().size()));
     EXPECT_EQ(one->size, QFileInfo(backups() + "one.bkp").size());
-    const auto broken
-        = std::find_if(list.begin(), list.end(), [](const BackupListing& b) { return b.name == "broken.bkp"; });
+    const auto broken = std::find_if(
+        list.begin(), list.end(), [](const BackupListing& b) { return b.name == "broken.bkp"; });
     ASSERT_NE(broken, list.end());
     EXPECT_EQ(broken->files, -1);
 }
@@ -312,5 +316,6 @@ TEST_F(BackupSessionTest, RemembersTheFolderOfTheLastBackupAndParsesMasks)
     EXPECT_EQ(BackupSession(setupFor(data(), backups())).backupFolder(), scratch("elsewhere/"));
 
     EXPECT_EQ(BackupSession::parseMasks("\"*.bkp\","), QStringList { "*.bkp" });
-    EXPECT_EQ(BackupSession::parseMasks("\"*.bkp\",\"a\"\"b\",\"*.zip\","), (QStringList { "*.bkp", "a\"b", "*.zip" }));
+    EXPECT_EQ(BackupSession::parseMasks("\"*.bkp\",\"a\"\"b\",\"*.zip\","),
+        (QStringList { "*.bkp", "a\"b", "*.zip" }));
 }

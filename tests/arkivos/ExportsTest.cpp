@@ -17,7 +17,8 @@ using namespace arkivos::testing;
 
 namespace {
 
-using InitFn = void (*)(const char*, const char*, const char*, const char*, const char*, const char*, const char*);
+using InitFn
+    = void (*)(const char*, const char*, const char*, const char*, const char*, const char*, const char*);
 using VoidFn = void (*)();
 using PathFn = void (*)(const char*);
 using FileFlagFn = int32_t (*)(const char*, int32_t);
@@ -39,8 +40,8 @@ protected:
         getPath = reinterpret_cast<GetPathFn>(m_lib.resolve("_GetBackupPath"));
         getError = reinterpret_cast<GetErrorFn>(m_lib.resolve("_GetBackupError"));
         ASSERT_TRUE(init && deinit && addPath && compress && extract && getPath && getError);
-        init("Contivo", "/libs/", backups().toUtf8().constData(), data().toUtf8().constData(), "Contivo", "bkp",
-            "\"*.bkp\",");
+        init("Contivo", "/libs/", backups().toUtf8().constData(), data().toUtf8().constData(), "Contivo",
+            "bkp", "\"*.bkp\",");
     }
     void TearDown() override
     {
@@ -81,7 +82,8 @@ TEST_F(LibraryExports, OnlyTheLowByteOfTheFlagCounts)
         int32_t flag;
         int method;
     };
-    const Case cases[] = { { 1, ZIP_CM_DEFLATE }, { 0x101, ZIP_CM_DEFLATE }, { 0x100, ZIP_CM_STORE }, { 0, ZIP_CM_STORE } };
+    const Case cases[]
+        = { { 1, ZIP_CM_DEFLATE }, { 0x101, ZIP_CM_DEFLATE }, { 0x100, ZIP_CM_STORE }, { 0, ZIP_CM_STORE } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag);
         const QString file = backups() + QString::number(c.flag) + ".bkp";
@@ -118,7 +120,8 @@ TEST_F(LibraryExports, BackupPathIsTheFolderOfTheLastBackupAndFailuresCarryAReas
 
 TEST(ArkivosLibrary, ExportsExactlyItsFunctions)
 {
-    CONTIVO_REQUIRE_TOOL(contivo::tests::toolOnPath("nm"), "nm (package binutils) to list the library's symbols");
+    CONTIVO_REQUIRE_TOOL(
+        contivo::tests::toolOnPath("nm"), "nm (package binutils) to list the library's symbols");
     QProcess nm;
     nm.start("nm", { "-D", "--defined-only", ARKIVOS_FILE });
     ASSERT_TRUE(nm.waitForFinished(30000));

@@ -19,10 +19,7 @@ public:
         qputenv("ARKIVOS_CALL_LOG", QFile::encodeName(path));
     }
     ~CallLog() { qunsetenv("ARKIVOS_CALL_LOG"); }
-    QStringList lines() const
-    {
-        return QString::fromUtf8(readBytes(m_path)).split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList lines() const { return QString::fromUtf8(readBytes(m_path)).split('\n', Qt::SkipEmptyParts); }
 
 private:
     QString m_path;
@@ -65,7 +62,8 @@ TEST_F(ArkivoBinding, LibraryLackingAFunctionNeverCallsIt)
         ASSERT_TRUE(library.Caricata());
         EXPECT_TRUE(library.AggiungiPercorso("./"));
         EXPECT_FALSE(library.Comprimi(m_settings.get(), path("x.bkp"), true));
-        EXPECT_TRUE(library.UltimoErrore().contains("'_ComprimiBackup'")) << library.UltimoErrore().toStdString();
+        EXPECT_TRUE(library.UltimoErrore().contains("'_ComprimiBackup'"))
+            << library.UltimoErrore().toStdString();
         EXPECT_FALSE(library.Estrai(path("x.bkp"), true));
         EXPECT_TRUE(library.UltimoErrore().contains("'_EstraiBackup'"));
         EXPECT_FALSE(library.MostraGestione());
@@ -74,7 +72,8 @@ TEST_F(ArkivoBinding, LibraryLackingAFunctionNeverCallsIt)
     EXPECT_EQ(lastBackupDay(), TConfigurazione::kMissingInteger);
     const QString masks = "\"*.bkp\",";
     EXPECT_EQ(log.lines(),
-        (QStringList { "_InitBackup|Contivo|" + path("Libs/") + "|" + documents() + "|" + data() + "|Contivo|bkp|" + masks,
+        (QStringList { "_InitBackup|Contivo|" + path("Libs/") + "|" + documents() + "|" + data()
+                + "|Contivo|bkp|" + masks,
             "_AddPath|./", "_GetBackupPath", "_DeinitBackup" }));
 }
 

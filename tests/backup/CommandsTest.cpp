@@ -25,7 +25,8 @@ protected:
 
     BackupCommands commands(const QString& library = ARKIVOS_FILE)
     {
-        return BackupCommands(nullptr, *m_settings, [this] { ++m_reloads; }, arguments(), library);
+        return BackupCommands(
+            nullptr, *m_settings, [this] { ++m_reloads; }, arguments(), library);
     }
 
     int m_reloads = 0;

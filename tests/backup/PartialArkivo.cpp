@@ -23,8 +23,8 @@ void logCall(const char* text)
 }
 
 #ifdef WITH_INIT
-EXPORTED void _InitBackup(
-    const char* a1, const char* a2, const char* a3, const char* a4, const char* a5, const char* a6, const char* a7)
+EXPORTED void _InitBackup(const char* a1, const char* a2, const char* a3, const char* a4, const char* a5,
+    const char* a6, const char* a7)
 {
     char line[4096];
     std::snprintf(line, sizeof line, "_InitBackup|%s|%s|%s|%s|%s|%s|%s", a1, a2, a3, a4, a5, a6, a7);
