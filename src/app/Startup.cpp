@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/BackupMenu.h"
 #include "app/ContivoApplication.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
@@ -55,6 +56,7 @@ int RunContivo(int argc, char** argv)
         TFormContivoMain mainWindow(dataModule);
         TFormNuovaCategoria categoryDialog(&mainWindow);
         mainWindow.setCategoryDialog(&categoryDialog);
+        InstallBackupCommands(mainWindow);
         mainWindow.show();
         QApplication::exec();
     });

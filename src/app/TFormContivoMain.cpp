@@ -517,6 +517,12 @@ void TFormContivoMain::ImpostaAnno(int year)
     ElencaCategorie(year);
 }
 
+void TFormContivoMain::RicaricaDati()
+{
+    CaricaTabella(m_dc.Tipologie, QStringLiteral("Tabelle"), QStringLiteral("Tipologie"));
+    ImpostaAnno(m_year);
+}
+
 void TFormContivoMain::AnnoClick(QAction* item)
 {
     ImpostaAnno(withoutAccelerator(item->text()).toInt());

@@ -56,6 +56,11 @@ public:
     /// The notes file the notes list shows.
     QString notesFile() const;
 
+    /// Reads again what the window and the data module hold from the data folder, after a restore
+    /// replaced its files: the movement types, the categories and the general notes of the year in
+    /// view.
+    void RicaricaDati();
+
     /// The ledger window shown at the moment (nullptr when none).
     QDialog* openLedger() const { return m_ledger; }
 

@@ -16,6 +16,7 @@ const Command kCommands[] = {
     { "export", "export --format csv|html|xls [--interface HDR] TABLEFILE OUT", cmdExport },
     { "month", "month --data-dir DIR --year Y --category NAME --month M", cmdMonth },
     { "situation", "situation --data-dir DIR --year Y --category NAME --date YYYY-MM-DD", cmdSituation },
+    { "backup", "backup --data-dir DIR create|verify|restore FILE", cmdBackup },
 };
 
 int usageAll()
