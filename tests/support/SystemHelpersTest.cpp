@@ -16,17 +16,20 @@ using contivo::testing::ScriptedDialogProvider;
 
 namespace {
 
-/// Points the XDG folders at a temporary tree so only the test's associations exist.
+/// Points the XDG folders (the system-wide data folders too, whose mimeinfo.cache may name an
+/// editor for plain text) at a temporary tree so only the test's associations exist.
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        for (const char* name : { "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME" }) {
+        for (const char* name : { "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS" }) {
             saved.append({ name, qgetenv(name) });
             QDir().mkpath(dir.filePath(name));
             qputenv(name, dir.filePath(name).toLocal8Bit());
         }
+        // The system's MIME database stays visible: only its application lists are hidden.
+        QFile::link(QStringLiteral("/usr/share/mime"), dir.filePath("XDG_DATA_DIRS/mime"));
     }
     void TearDown() override
     {
