@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -97,6 +98,8 @@ TFormSelezioneData::TFormSelezioneData(QWidget* parent)
     m_calendario->setNavigationBarVisible(false);
     m_calendario->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendario->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    // The program speaks Italian: day initials and the week from Monday, whatever the system's locale.
+    m_calendario->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
     m_calendario->setFirstDayOfWeek(Qt::Monday);
     m_calendario->setGridVisible(false);
     layout->addWidget(m_calendario, 1);
