@@ -61,7 +61,8 @@ int cmdReport(const QStringList& argv)
 {
     const Args args(argv,
         { QStringLiteral("data-dir"), QStringLiteral("year"), QStringLiteral("category"),
-            QStringLiteral("summary"), QStringLiteral("month"), QStringLiteral("date"), QStringLiteral("format") });
+            QStringLiteral("summary"), QStringLiteral("month"), QStringLiteral("date"),
+            QStringLiteral("format") });
     const auto dir = args.value(QStringLiteral("data-dir"));
     const auto year = args.value(QStringLiteral("year"));
     const auto category = args.value(QStringLiteral("category"));
@@ -112,9 +113,10 @@ int cmdReport(const QStringList& argv)
     return withCategoryYear("report", *dir, y, *category, [&](TDC&, ledger::LedgerComputation& ledger) {
         if (!QFileInfo::exists(ledger.sideFilePath(QStringLiteral("IN")))
             && !QFileInfo::exists(ledger.sideFilePath(QStringLiteral("OUT"))))
-            fail(QStringLiteral("unknown category \"") + *category + QStringLiteral("\" in ") + QString::number(y)
-                + QStringLiteral(": no ") + *category + QStringLiteral(".IN or .OUT in ")
-                + QDir::toNativeSeparators(QDir(*dir).filePath(QStringLiteral("Tabelle/") + QString::number(y))));
+            fail(QStringLiteral("unknown category \"") + *category + QStringLiteral("\" in ")
+                + QString::number(y) + QStringLiteral(": no ") + *category + QStringLiteral(".IN or .OUT in ")
+                + QDir::toNativeSeparators(
+                    QDir(*dir).filePath(QStringLiteral("Tabelle/") + QString::number(y))));
         ledger.changeMonth(m > 0 ? m : 1);
         ledger::LedgerSummaries summaries(ledger);
         summaries.prepare(*summary, limit);

@@ -50,7 +50,8 @@ const QString kUscite = QStringLiteral("Uscite");
 const SummaryReport& summaryReport(Summary summary)
 {
     static const SummaryReport mese { "ReportMese.xrt", "ReportGlobale", ReportRounding::Normal };
-    static const SummaryReport situazione { "ReportSituazione.xrt", "ReportSituazione", ReportRounding::Banker };
+    static const SummaryReport situazione { "ReportSituazione.xrt", "ReportSituazione",
+        ReportRounding::Banker };
     static const SummaryReport tipologie { "ReportTipologie.xrt", "ReportGlobale", ReportRounding::Normal };
     static const SummaryReport riepilogo { "ReportRiepilogo.xrt", "ReportRiepilogo", ReportRounding::Normal };
     switch (summary) {
@@ -275,12 +276,14 @@ ReportRequest LedgerSummaries::request(Summary summary, double situationLimit, c
     const QString valuta = QStringLiteral("Valuta");
     switch (summary) {
     case Summary::Mese:
-        r.variables = { { categoria, category }, { QStringLiteral("Mese"), monthName(m_ledger.selectedMonth()) },
-            { anno, year }, { valuta, currency } };
+        r.variables
+            = { { categoria, category }, { QStringLiteral("Mese"), monthName(m_ledger.selectedMonth()) },
+                  { anno, year }, { valuta, currency } };
         break;
     case Summary::Situazione:
         r.variables = { { categoria, category },
-            { QStringLiteral("Data"), SystemFormats::formatDate(dt::toDate(situationLimit)) }, { valuta, currency } };
+            { QStringLiteral("Data"), SystemFormats::formatDate(dt::toDate(situationLimit)) },
+            { valuta, currency } };
         break;
     case Summary::Tipologie:
     case Summary::Riepilogo:

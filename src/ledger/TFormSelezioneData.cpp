@@ -267,14 +267,14 @@ double ScegliData(const QString& caption, int firstMonth, int firstYear, int las
     double initial, QWidget* owner)
 {
     std::unique_ptr<TFormSelezioneData> dialog;
-    const bool created = guardedAt(
-        CatchSite { QStringLiteral("Errore nella inizializzazione della applicazione."),
-            "FormComuni\\SelezioneData", "WinMain", 39 },
-        [&] {
-            dialog = factory() ? factory()(owner) : std::make_unique<TFormSelezioneData>(owner);
-            if (!dialog)
-                throw std::runtime_error("the date dialog was not created");
-        });
+    const bool created
+        = guardedAt(CatchSite { QStringLiteral("Errore nella inizializzazione della applicazione."),
+                        "FormComuni\\SelezioneData", "WinMain", 39 },
+            [&] {
+                dialog = factory() ? factory()(owner) : std::make_unique<TFormSelezioneData>(owner);
+                if (!dialog)
+                    throw std::runtime_error("the date dialog was not created");
+            });
     if (!created)
         return 0;
     const QDate start = std::isfinite(initial) ? dt::toDate(initial) : QDate();

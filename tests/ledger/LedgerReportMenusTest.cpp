@@ -96,7 +96,8 @@ protected:
     void installaTabulon()
     {
         QDir().mkpath(m_app.filePath("Libs"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TABULON_FILE), m_app.filePath("Libs/" + XlsLibraryFileName())));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(TABULON_FILE), m_app.filePath("Libs/" + XlsLibraryFileName())));
     }
 
     /// The date dialog's handler: checks its caption, presses the buttons given, in order.
@@ -253,10 +254,12 @@ TEST_F(LedgerReportMenus, AnnualSummariesShowTheSelectedMonthAgain)
         voce(item)->trigger();
         EXPECT_EQ(w->findChild<QTabBar*>(QStringLiteral("TabMesi"))->currentIndex(), 1) << item;
         EXPECT_EQ(w->ledger().selectedMonth(), 2) << item;
-        EXPECT_EQ(w->findChild<QTableView*>(QStringLiteral("GrigliaEntrate"))->model()->rowCount(), 1) << item;
+        EXPECT_EQ(w->findChild<QTableView*>(QStringLiteral("GrigliaEntrate"))->model()->rowCount(), 1)
+            << item;
         EXPECT_EQ(w->findChild<QTableView*>(QStringLiteral("GrigliaUscite"))->model()->rowCount(), 0) << item;
         EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("LblTotIniziale"))->text(), QStringLiteral("-540,50"));
-        EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("LblTotMovimenti"))->text(), QStringLiteral("-530,50"));
+        EXPECT_EQ(
+            w->findChild<QLabel*>(QStringLiteral("LblTotMovimenti"))->text(), QStringLiteral("-530,50"));
     }
     EXPECT_EQ(m_seen.size(), 2u);
 }

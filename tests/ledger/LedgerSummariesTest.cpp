@@ -107,7 +107,8 @@ TEST_F(LedgerSummariesTest, CopyKeepsTheWordAsGivenAndNegatesAnyCaseOfUscite)
     const struct {
         QString word;
         double first;
-    } cases[] = { { "Uscite", -30 }, { "USCITE", -30 }, { "uscite", -30 }, { "Entrate", 30 }, { "Altro", 30 } };
+    } cases[]
+        = { { "Uscite", -30 }, { "USCITE", -30 }, { "uscite", -30 }, { "Entrate", 30 }, { "Altro", 30 } };
     for (const auto& k : cases) {
         dc->TabellaGlobale.EmptyTable();
         summaries->CopiaInGlobale(ledger->expenses(), k.word);
@@ -174,9 +175,9 @@ TEST_F(LedgerSummariesTest, SituationRunsFromJanuaryToTheLimit)
         std::vector<Day> out;
         RecordTable& t = dc->TabellaSituazione;
         for (t.First(); !t.Eof(); t.Next())
-            out.push_back({ dt::toDate(t.FieldByName("Data").AsDateTime()), t.FieldByName("Entrate").AsFloat(),
-                t.FieldByName("Uscite").AsFloat(), t.FieldByName("Saldo").AsFloat(),
-                t.FieldByName("Commento").AsString() });
+            out.push_back({ dt::toDate(t.FieldByName("Data").AsDateTime()),
+                t.FieldByName("Entrate").AsFloat(), t.FieldByName("Uscite").AsFloat(),
+                t.FieldByName("Saldo").AsFloat(), t.FieldByName("Commento").AsString() });
         return out;
     };
     const std::vector<Day> year {
@@ -248,7 +249,8 @@ TEST_F(LedgerSummariesTest, RequestsNameTemplateVariablesDataSetAndRounding)
             &dc->TabellaRiepilogo, ReportRounding::Normal },
     };
     for (const auto& k : cases) {
-        const ReportRequest r = summaries->request(k.summary, giorno(2024, 3, 1) + 0.5, QStringLiteral("EUR"));
+        const ReportRequest r
+            = summaries->request(k.summary, giorno(2024, 3, 1) + 0.5, QStringLiteral("EUR"));
         EXPECT_EQ(r.templatePath, moduli + QLatin1String(k.file));
         EXPECT_EQ(r.variables, k.variables) << k.file;
         ASSERT_EQ(r.dataSets.size(), 1) << k.file;

@@ -79,8 +79,8 @@ TEST_F(ReportCli, SummaryXlsWritesTheSummaryTableAsTheLedgerExportsIt)
 TEST_F(ReportCli, WorkErrorsExitOneWithTheReason)
 {
     const QString out = m_out.filePath(QStringLiteral("x.xls"));
-    const Result unknown = runCli({ "report", "--data-dir", m_dir.path(), "--year", "2024", "--category", "Auto",
-        "--summary", "riepilogo", "--format", "summary-xls", out });
+    const Result unknown = runCli({ "report", "--data-dir", m_dir.path(), "--year", "2024", "--category",
+        "Auto", "--summary", "riepilogo", "--format", "summary-xls", out });
     EXPECT_EQ(unknown.code, 1);
     EXPECT_TRUE(unknown.err.contains("unknown category")) << unknown.err.toStdString();
 
@@ -115,15 +115,19 @@ TEST_F(ReportCli, UsageErrorsExitTwoWithTheCommandsUsage)
         { "no output", base("riepilogo") + QStringList { "--format", "summary-xls" } },
         { "two outputs", base("riepilogo") + xls + QStringList { "other.xls" } },
         { "unknown summary", base("annuale") + xls },
-        { "no summary", QStringList { "report", "--data-dir", m_dir.path(), "--year", "2024", "--category", "Casa" } + xls },
+        { "no summary",
+            QStringList { "report", "--data-dir", m_dir.path(), "--year", "2024", "--category", "Casa" }
+                + xls },
         { "month summary without month", base("mese") + xls },
         { "month 13", base("mese") + QStringList { "--month", "13" } + xls },
         { "date of another year", base("situazione") + QStringList { "--date", "2023-12-31" } + xls },
         { "date in another form", base("situazione") + QStringList { "--date", "31/12/2024" } + xls },
         { "unknown format", base("riepilogo") + QStringList { "--format", "docx", out } },
         { "unknown option", base("riepilogo") + QStringList { "--colour", "red" } + xls },
-        { "bad year", QStringList { "report", "--data-dir", m_dir.path(), "--year", "duemila", "--category", "Casa",
-                          "--summary", "riepilogo" } + xls },
+        { "bad year",
+            QStringList { "report", "--data-dir", m_dir.path(), "--year", "duemila", "--category", "Casa",
+                "--summary", "riepilogo" }
+                + xls },
     };
     for (const auto& k : cases) {
         const Result r = runCli(k.args);

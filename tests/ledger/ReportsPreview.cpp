@@ -8,9 +8,9 @@
 #include "storage/TDC.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QMenu>
 #include <QScreen>
-#include <QDate>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -87,8 +87,10 @@ int main(int argc, char** argv)
             return;
         }
         const bool print = mode == QLatin1String("stampa");
-        w.findChild<QToolButton*>(print ? QStringLiteral("BtnStampa") : QStringLiteral("BtnEsporta"))->click();
-        QMenu* menu = w.findChild<QMenu*>(print ? QStringLiteral("MenuStampa") : QStringLiteral("MenuEsporta"));
+        w.findChild<QToolButton*>(print ? QStringLiteral("BtnStampa") : QStringLiteral("BtnEsporta"))
+            ->click();
+        QMenu* menu
+            = w.findChild<QMenu*>(print ? QStringLiteral("MenuStampa") : QStringLiteral("MenuEsporta"));
         QMenu* sub = w.findChild<QMenu*>(
             print ? QStringLiteral("PopStampaSituazioneAl") : QStringLiteral("PopEsportaRiepilogoAnnuale"));
         QTimer::singleShot(300, menu, [menu, sub] {

@@ -1,9 +1,9 @@
 // The date dialog: its range, arrows and limits, the field and calendar in step, confirmation by
 // button or double click, cancel, F1 and a failing creation.
 
+#include "ledger/TFormSelezioneData.h"
 #include "base/DateTime.h"
 #include "base/SystemFormats.h"
-#include "ledger/TFormSelezioneData.h"
 #include "platform/Folders.h"
 #include "support/Guard.h"
 #include "support/Help.h"
@@ -81,7 +81,8 @@ TEST_F(DateDialog, OpensOnTheInitialDateWithinTheRangeAndReturnsTheConfirmedDay)
         click(d, QStringLiteral("BtnConferma"));
     });
     const double initial = dt::fromDateTime(QDateTime(QDate(2024, 5, 15), QTime(18, 45)));
-    EXPECT_EQ(ScegliData(QStringLiteral("Seleziona data"), 1, 2024, 12, 2024, initial), dt::fromDate(QDate(2024, 7, 9)));
+    EXPECT_EQ(ScegliData(QStringLiteral("Seleziona data"), 1, 2024, 12, 2024, initial),
+        dt::fromDate(QDate(2024, 7, 9)));
 }
 
 TEST_F(DateDialog, ArrowsStepByMonthOrYearOnlyWithinTheRange)
@@ -172,9 +173,8 @@ TEST_F(DateDialog, AFailingCreationIsReportedAtItsSiteAndGivesZero)
         sites.push_back(site);
         error = QString::fromUtf8(e.what());
     });
-    setDateDialogFactory([](QWidget*) -> std::unique_ptr<TFormSelezioneData> {
-        throw std::runtime_error("no window");
-    });
+    setDateDialogFactory(
+        [](QWidget*) -> std::unique_ptr<TFormSelezioneData> { throw std::runtime_error("no window"); });
     const double result = ScegliData(QStringLiteral("x"), 1, 2024, 12, 2024, dt::fromDate(QDate(2024, 2, 2)));
     setDateDialogFactory(nullptr);
     setCaughtReporter(nullptr);
