@@ -210,6 +210,19 @@ TEST_F(LedgerSummariesTest, SituationRunsFromJanuaryToTheLimit)
     EXPECT_FALSE(summaries->PreparaSituazione(0));
     EXPECT_FALSE(summaries->PreparaSituazione(0.75));
     EXPECT_EQ(days().size(), 4u);
+
+    // The sides stay on the rows the user chose (the edit fields show them).
+    ledger->changeMonth(1);
+    ledger->income().First();
+    ledger->expenses().Last();
+    ASSERT_TRUE(summaries->PreparaSituazione(situationYearEnd(2024)));
+    EXPECT_EQ(ledger->income().RecNo(), 0);
+    EXPECT_EQ(ledger->expenses().RecNo(), 1);
+    ledger->income().Last();
+    ledger->expenses().First();
+    summaries->PreparaRiepilogoMensile();
+    EXPECT_EQ(ledger->income().RecNo(), 1);
+    EXPECT_EQ(ledger->expenses().RecNo(), 0);
 }
 
 TEST_F(LedgerSummariesTest, SituationDatesFollowTheClock)
