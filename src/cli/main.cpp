@@ -17,6 +17,10 @@ const Command kCommands[] = {
     { "month", "month --data-dir DIR --year Y --category NAME --month M", cmdMonth },
     { "situation", "situation --data-dir DIR --year Y --category NAME --date YYYY-MM-DD", cmdSituation },
     { "backup", "backup --data-dir DIR create|verify|restore FILE", cmdBackup },
+    { "report",
+        "report --data-dir DIR --year Y --category NAME --summary mese|situazione|tipologie|riepilogo "
+        "[--month M] [--date YYYY-MM-DD] --format pdf|txt|csv|xls|rtf|html|summary-xls OUT",
+        cmdReport },
 };
 
 int usageAll()

@@ -112,6 +112,7 @@ TFormDettagliCategoria::TFormDettagliCategoria(QWidget* parent, TDC* dc)
     , ImportaFile { QStringLiteral("Importa da CSV"), QStringLiteral("File CSV (*.csv);;Tutti  i file (*.*)"),
         {}, {}, {} }
     , m_ledger(dc ? *dc : *DC())
+    , m_summaries(m_ledger)
     , m_income(std::make_unique<Side>())
     , m_expenses(std::make_unique<Side>())
 {
@@ -129,6 +130,8 @@ TFormDettagliCategoria::TFormDettagliCategoria(QWidget* parent, TDC* dc)
     m_expenses->plural = QStringLiteral("Uscite");
     m_expenses->suffix = QStringLiteral("OUT");
     m_expenses->table = &m_ledger.expenses();
+    // After an annual summary has walked the months, the window shows its month again.
+    m_summaries.setMonthRestorer([this](int) { TabMesiChange(); });
     buildWindow();
     if (SettingsReady())
         BindFormPlacement(GetSettings(), *this);
@@ -187,39 +190,7 @@ void TFormDettagliCategoria::buildWindow()
     connect(
         m_btnMostraTipologie, &QToolButton::clicked, this, &TFormDettagliCategoria::BtnDisabilitaMeseClick);
 
-    // The report menus; their commands come with the summaries and stay disabled until then.
-    m_menuStampa = new QMenu(this);
-    m_menuStampa->setObjectName(QStringLiteral("MenuStampa"));
-    m_menuEsporta = new QMenu(this);
-    m_menuEsporta->setObjectName(QStringLiteral("MenuEsporta"));
-    auto menuItem = [](QMenu* m, const char* name, const char* text) {
-        QAction* a = m->addAction(QString::fromUtf8(text));
-        a->setObjectName(QString::fromUtf8(name));
-        a->setEnabled(false);
-        return a;
-    };
-    auto subMenu = [](QMenu* m, const char* name, const char* text) {
-        QMenu* s = m->addMenu(QString::fromUtf8(text));
-        s->setObjectName(QString::fromUtf8(name));
-        s->menuAction()->setObjectName(QString::fromUtf8(name));
-        return s;
-    };
-    menuItem(m_menuStampa, "PopStampaRiepilogoMensile", "Stampa riepilogo mensile");
-    QMenu* ps = subMenu(m_menuStampa, "PopStampaSituazioneAl", "Stampa situazione al...");
-    menuItem(ps, "Situazioneaoggi1", "Situazione a oggi");
-    menuItem(ps, "Situazioneafineanno1", "Situazione a fine anno");
-    menuItem(ps, "Situazioneadata1", "Situazione alla data");
-    QMenu* pa = subMenu(m_menuStampa, "PopStampaRiepilogoAnnuale", "Stampa riepilogo annuale");
-    menuItem(pa, "PopStampaRiepilogoTipologia", "Stampa riepilogo per tipologia");
-    menuItem(pa, "Stampariepilogopermovimento1", "Stampa riepilogo per movimento");
-    menuItem(m_menuEsporta, "PopEsportaRiepilogoMensile", "Esporta Riepilogo Mensile");
-    QMenu* es = subMenu(m_menuEsporta, "PopEsportaSituazioneAl", "Esporta Situazione al...");
-    menuItem(es, "Situazioneaoggi2", "Situazione a oggi");
-    menuItem(es, "Situazioneafineanno2", "Situazione a fine anno");
-    menuItem(es, "Situazionealladata1", "Situazione alla data");
-    QMenu* ea = subMenu(m_menuEsporta, "PopEsportaRiepilogoAnnuale", "Esporta Riepilogo Annuale");
-    menuItem(ea, "PopEsportaRiepilogoTipologia", "Esporta riepilogo per tipologia");
-    menuItem(ea, "PopEsportaRiepilogopMovimento", "Esporta riepilogo per movimento");
+    buildReportMenus();
 
     auto* centre = new QWidget(m_body);
     auto* centreLayout = new QVBoxLayout(centre);

@@ -2,6 +2,7 @@
 
 #include "ledger/ElencoTipologie.h"
 #include "ledger/LedgerComputation.h"
+#include "ledger/LedgerSummaries.h"
 #include "support/DialogProvider.h"
 
 #include <QDialog>
@@ -85,6 +86,20 @@ private slots:
     void BtnDisabilitaMeseClick();
     void BtnStampaClick();
     void BtnEsportaClick();
+    // The print menu.
+    void PopStampaRiepilogoMensileClick();
+    void Situazioneaoggi1Click();
+    void Situazioneafineanno1Click();
+    void Situazioneadata1Click();
+    void PopStampaRiepilogoTipologiaClick();
+    void PopStampaRiepilogoAnnualeClick();
+    // The export menu.
+    void PopEsportaRiepilogoMensileClick();
+    void Situazioneaoggi2Click();
+    void Situazioneafineanno2Click();
+    void Situazionealladata1Click();
+    void PopEsportaRiepilogoTipologiaClick();
+    void PopEsportaRiepilogoAnnualeClick();
     void FormResize();
     void PnlDettaglioEntrateResize();
     void PnlDettaglioUsciteResize();
@@ -109,8 +124,16 @@ private:
     void resizeColumns(Side& l);
     void followGridRow(Side& l, int row);
     void buildTypeList();
+    void buildReportMenus();
+    /// The limit date of "Situazione alla data", asked with the date dialog (0 when cancelled).
+    double askSituationDate(const QString& caption);
+    /// Builds the summary, then shows its report through the report engine's preview.
+    void printSummary(Summary summary, double situationLimit = 0);
+    /// Builds the summary, then writes its table to the spreadsheet file the save dialog gives.
+    void exportSummary(Summary summary, double situationLimit = 0);
 
     LedgerComputation m_ledger;
+    LedgerSummaries m_summaries;
     ElencoTipologie m_typeList;
     int m_typeBoxWidth = 64;
     bool m_shown = false;
