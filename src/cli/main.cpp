@@ -17,6 +17,8 @@ const Command kCommands[] = {
     { "month", "month --data-dir DIR --year Y --category NAME --month M", cmdMonth },
     { "situation", "situation --data-dir DIR --year Y --category NAME --date YYYY-MM-DD", cmdSituation },
     { "backup", "backup --data-dir DIR create|verify|restore FILE", cmdBackup },
+    { "settings", "settings --data-dir DIR get SECTION KEY | set SECTION KEY VALUE | backup | restore",
+        cmdSettings },
 };
 
 int usageAll()
