@@ -17,8 +17,8 @@ int cmdSettings(const QStringList& args)
     if (!parsed.ok() || !dataDir || dataDir->isEmpty() || words.isEmpty())
         return 2;
     const QString action = words.front();
-    const qsizetype expected = action == QLatin1String("get") ? 3
-        : action == QLatin1String("set")                      ? 4
+    const qsizetype expected = action == QLatin1String("get")                     ? 3
+        : action == QLatin1String("set")                                          ? 4
         : action == QLatin1String("backup") || action == QLatin1String("restore") ? 1
                                                                                   : -1;
     if (expected < 0 || words.size() != expected)
@@ -30,8 +30,8 @@ int cmdSettings(const QStringList& args)
 
     // The user store of that data folder, with the program's template and key file.
     const QString root = QDir(*dataDir).absolutePath() + QLatin1Char('/');
-    TConfigurazione settings(
-        root + QStringLiteral("Config"), QStringLiteral("Stellaro/Contivo"), root + QStringLiteral("Support.dat"));
+    TConfigurazione settings(root + QStringLiteral("Config"), QStringLiteral("Stellaro/Contivo"),
+        root + QStringLiteral("Support.dat"));
     try {
         if (action == QLatin1String("get")) {
             printOut(SettingText(settings, words[1], words[2]));
@@ -43,7 +43,8 @@ int cmdSettings(const QStringList& args)
             settings.RestoreSettings();
         }
     } catch (const ESecHashException& e) {
-        printErr(QString::fromLatin1(e.what()) + QStringLiteral(" (") + settings.GetKeyFileName() + QLatin1Char(')'));
+        printErr(QString::fromLatin1(e.what()) + QStringLiteral(" (") + settings.GetKeyFileName()
+            + QLatin1Char(')'));
         return 1;
     } catch (const std::exception& e) {
         printErr(QString::fromUtf8(e.what()));

@@ -21,9 +21,11 @@ SettingFieldType declaredType(const TConfigurazione& store, const QString& secti
 {
     const QString name = section + QLatin1Char('.') + key;
     if (!store.HasTemplate())
-        fail(QStringLiteral("Il modello delle impostazioni (%1) non esiste.").arg(store.GetTemplateFileName()));
+        fail(QStringLiteral("Il modello delle impostazioni (%1) non esiste.")
+                 .arg(store.GetTemplateFileName()));
     if (!store.GetSectionKeys(section).contains(key, Qt::CaseInsensitive))
-        fail(QStringLiteral("L'impostazione %1 non \u00E8 dichiarata nel modello delle impostazioni.").arg(name));
+        fail(QStringLiteral("L'impostazione %1 non \u00E8 dichiarata nel modello delle impostazioni.")
+                 .arg(name));
     const SettingFieldType type = store.GetFieldType(section, key);
     if (type == SettingFieldType::Unknown)
         fail(QStringLiteral("L'impostazione %1 ha un tipo sconosciuto nel modello.").arg(name));

@@ -17,7 +17,8 @@ QStringList GetSectionCaptions(const TConfigurazione& store)
 
 QString GetSettingCaption(const QString& section, const QString& key)
 {
-    return GetLanguageText(QStringLiteral("Config.%1.%2").arg(section, key), section + QLatin1Char('.') + key);
+    return GetLanguageText(
+        QStringLiteral("Config.%1.%2").arg(section, key), section + QLatin1Char('.') + key);
 }
 
 QString GetConfigText(const QString& section, const QString& name, const QString& defaultText)

@@ -37,8 +37,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <memory>
+#include <optional>
 
 namespace contivo {
 namespace {
@@ -392,8 +392,8 @@ void TFormImpostazioni::addRow(const QString& section, const QString& key, int c
             connect(edit, &QLineEdit::textChanged, this, [this, edit] { NumberChange(edit); });
         } else if (type == SettingFieldType::Directory || type == SettingFieldType::File) {
             QAction* browse = edit->addAction(
-                style()->standardIcon(type == SettingFieldType::Directory ? QStyle::SP_DirOpenIcon
-                                                                          : QStyle::SP_FileIcon),
+                style()->standardIcon(
+                    type == SettingFieldType::Directory ? QStyle::SP_DirOpenIcon : QStyle::SP_FileIcon),
                 QLineEdit::TrailingPosition);
             browse->setObjectName(QStringLiteral("Sfoglia_") + key);
             browse->setToolTip(type == SettingFieldType::Directory ? QStringLiteral("Scegli la cartella")
@@ -484,7 +484,8 @@ void TFormImpostazioni::addRow(const QString& section, const QString& key, int c
         const int left = editor ? right + 6 : editorLeft;
         button->setGeometry(left, 2, kCustomButtonSize, kCustomButtonSize);
         const QString name = button->objectName();
-        connect(button, &QToolButton::clicked, this, [this, name] { guarded([&] { BtnCustomClick(name); }); });
+        connect(
+            button, &QToolButton::clicked, this, [this, name] { guarded([&] { BtnCustomClick(name); }); });
         right = left + kCustomButtonSize;
     }
     row->setProperty("contentRight", right);
@@ -518,11 +519,13 @@ QWidget* TFormImpostazioni::editorOf(const QString& key) const
 
 void TFormImpostazioni::layoutRows()
 {
-    const QList<QFrame*> rows = m_pnlImpostazioni->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QFrame*> rows
+        = m_pnlImpostazioni->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
     int widest = 0;
     for (QFrame* row : rows) {
         int right = row->property("contentRight").toInt();
-        auto* error = row->findChild<QLabel*>(QStringLiteral("Errore_") + row->property(kKeyProperty).toString());
+        auto* error
+            = row->findChild<QLabel*>(QStringLiteral("Errore_") + row->property(kKeyProperty).toString());
         if (error && error->isVisible())
             right = std::max(right, error->geometry().right() + 1);
         widest = std::max(widest, right);
@@ -551,7 +554,8 @@ void TFormImpostazioni::fillPage()
             static_cast<QLineEdit*>(editor)->setText(QString::number(m_store.ReadInteger(section, key, 0)));
             break;
         case SettingFieldType::Float:
-            static_cast<QLineEdit*>(editor)->setText(SystemFormats::formatGeneral(m_store.ReadFloat(section, key, 0)));
+            static_cast<QLineEdit*>(editor)->setText(
+                SystemFormats::formatGeneral(m_store.ReadFloat(section, key, 0)));
             break;
         case SettingFieldType::CryptedString:
             static_cast<QLineEdit*>(editor)->setText(m_store.ReadCryptedString(section, key, QString()));
@@ -568,14 +572,16 @@ void TFormImpostazioni::fillPage()
             static_cast<QDateTimeEdit*>(editor)->setDate(m_store.ReadDate(section, key, dt::toDate(0)));
             break;
         case SettingFieldType::DateTime:
-            static_cast<QDateTimeEdit*>(editor)->setDateTime(m_store.ReadDateTime(section, key, dt::toDateTime(0)));
+            static_cast<QDateTimeEdit*>(editor)->setDateTime(
+                m_store.ReadDateTime(section, key, dt::toDateTime(0)));
             break;
         case SettingFieldType::Choice:
             static_cast<QComboBox*>(editor)->setCurrentText(m_store.ReadString(section, key, QString()));
             break;
         case SettingFieldType::FixedChoice: {
             auto* combo = static_cast<QComboBox*>(editor);
-            combo->setCurrentIndex(combo->findText(m_store.ReadString(section, key, QString()), Qt::MatchExactly));
+            combo->setCurrentIndex(
+                combo->findText(m_store.ReadString(section, key, QString()), Qt::MatchExactly));
             break;
         }
         case SettingFieldType::ChoiceIndex: {
@@ -630,7 +636,8 @@ bool TFormImpostazioni::savePage()
             continue;
         switch (m_store.GetFieldType(section, key)) {
         case SettingFieldType::Integer:
-            m_store.WriteInteger(section, key, integerOf(static_cast<QLineEdit*>(editor)->text()).value_or(0));
+            m_store.WriteInteger(
+                section, key, integerOf(static_cast<QLineEdit*>(editor)->text()).value_or(0));
             break;
         case SettingFieldType::Float:
             m_store.WriteFloat(section, key, str::toDoubleDef(static_cast<QLineEdit*>(editor)->text(), 0));

@@ -37,7 +37,8 @@ protected:
         SystemFormats::override({ ',', '.', "dd/MM/yyyy", "HH:mm:ss" });
         writeBytes(m_root + "key.dat", QByteArray(700, 'q'));
         writeBytes(m_root + "Settings.tpl", kTemplate);
-        m_store.emplace(m_root + "user/Config", "Stellaro/Contivo", m_root + "key.dat", m_root + "Settings.tpl");
+        m_store.emplace(
+            m_root + "user/Config", "Stellaro/Contivo", m_root + "key.dat", m_root + "Settings.tpl");
     }
     void TearDown() override { SystemFormats::reset(); }
     TConfigurazione& store() { return *m_store; }
@@ -93,7 +94,8 @@ TEST_F(SettingsGuards, ValuesTheFileWouldChangeAreRefusedAndNothingIsWritten)
         EXPECT_EQ(settingsBytes(), before) << c.what;
     }
     // the typed writers go through the same check
-    EXPECT_THROW(SetSettingText(store(), "Backup", "Cartella", QString::fromUtf8("/home/\u0141ukasz")), ESettingRefused);
+    EXPECT_THROW(SetSettingText(store(), "Backup", "Cartella", QString::fromUtf8("/home/\u0141ukasz")),
+        ESettingRefused);
     EXPECT_EQ(settingsBytes(), before);
 }
 
@@ -127,7 +129,8 @@ TEST_F(SettingsGuards, BackupAndRestoreGiveDatesBackAsTheyWereStored)
     store().RestoreSettings();
     EXPECT_EQ(file.readString("Backup", "Giorno"), "31/12/2023");
     EXPECT_EQ(store().ReadDate("Backup", "Giorno", QDate()), QDate(2023, 12, 31));
-    EXPECT_EQ(store().ReadDateTime("Backup", "Momento", QDateTime()), QDateTime(QDate(2023, 12, 31), QTime(18, 0)));
+    EXPECT_EQ(
+        store().ReadDateTime("Backup", "Momento", QDateTime()), QDateTime(QDate(2023, 12, 31), QTime(18, 0)));
 
     // the one storage form: whole day numbers; nothing stored backs up the default's number
     store().WriteDate("Backup", "Giorno", QDate(2024, 2, 29));
