@@ -52,7 +52,7 @@ QString unencodableRefusal(const QString& section, const QString& key, QChar c)
                           "come \"?\". I nomi di cartelle e file su Linux contengono spesso caratteri "
                           "simili: sceglierne uno che non ne abbia. Nulla \u00E8 stato scritto.")
         .arg(settingName(section, key), QString(c),
-            QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper());
+            QStringLiteral("%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0')).toUpper());
 }
 
 /// A stored Date or DateTime text with its time, in the system's short date format.

@@ -77,11 +77,6 @@ void writeLines(const QString& path, const QStringList& lines)
     writeFileAtomically(path, cp1252::encode(text));
 }
 
-SettingFieldType typeOf(const QWidget* row)
-{
-    return static_cast<SettingFieldType>(row->property(kTypeProperty).toInt());
-}
-
 bool isNumeric(SettingFieldType type)
 {
     return type == SettingFieldType::Integer || type == SettingFieldType::Float;

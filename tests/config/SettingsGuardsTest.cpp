@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <optional>
 
 using namespace contivo;
 using testutil::readBytes;

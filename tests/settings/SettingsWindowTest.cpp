@@ -8,6 +8,7 @@
 #include "lang/Language.h"
 #include "platform/Folders.h"
 #include "settings/TFormImpostazioni.h"
+#include "support/Appearance.h"
 #include "support/TestSeams.h"
 #include "support/Widgets.h"
 
@@ -17,6 +18,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <optional>
 
 using namespace contivo;
 using namespace contivo::testing;
@@ -434,4 +437,20 @@ TEST_F(SettingsWindowTest, WithoutTemplateTheTreeIsEmptyAndConfirmSavesNothing)
     click("BtnConferma");
     EXPECT_EQ(w.result(), TFormImpostazioni::kConfirmed);
     EXPECT_FALSE(IniFile(store().GetIniFileName()).sections().contains("Backup"));
+}
+
+TEST_F(SettingsWindowTest, TheCloseBoxNeitherSavesNorRestoresAndF1WritesTheHelpPage)
+{
+    store().WriteString("Generale", "Nome", "prima");
+    open("Generale");
+    edit("Nome")->setText("dopo");
+    selectPage(1); // saved by the page change
+    edit("BackupAutomatico")->setText("44");
+    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    EXPECT_TRUE(QFileInfo::exists(m_root + "app/Help/FormImpostazioni.htm"));
+    m_window->close();
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_EQ(m_window->result(), 0);
+    EXPECT_EQ(store().ReadString("Generale", "Nome", ""), "dopo");
+    EXPECT_EQ(store().ReadInteger("Backup", "BackupAutomatico", -1), 0);
 }
