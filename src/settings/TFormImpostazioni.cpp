@@ -47,7 +47,7 @@ constexpr int kRowHeight = 28;
 constexpr int kDefaultEditWidth = 121;
 constexpr int kArrowsWidth = 17;
 constexpr int kCustomButtonSize = 21;
-constexpr int kErrorWidth = 330;
+constexpr int kErrorMinWidth = 220;
 
 const char* const kKeyProperty = "settingKey";
 const char* const kTypeProperty = "settingType";
@@ -99,6 +99,17 @@ void setEditColor(QLineEdit* edit, int value)
     palette.setColor(QPalette::Text, color);
     edit->setPalette(palette);
     edit->setToolTip(QStringLiteral("RGB %1, %2, %3").arg(color.red()).arg(color.green()).arg(color.blue()));
+}
+
+/// Shows a stored date; one before day 0 (a negative day number) is shown as it is, not as the
+/// "no date" text, so saving the page keeps it.
+void showDate(QDateTimeEdit* picker, const QDateTime& value)
+{
+    if (value.isValid() && value < picker->minimumDateTime()) {
+        picker->setSpecialValueText(QString());
+        picker->setMinimumDateTime(value);
+    }
+    picker->setDateTime(value);
 }
 
 }
@@ -423,7 +434,10 @@ void TFormImpostazioni::addRow(const QString& section, const QString& key, int c
     case SettingFieldType::DateTime: {
         auto* picker = new QDateTimeEdit(row);
         picker->setCalendarPopup(true);
-        picker->setMinimumDate(QDate(1752, 9, 14));
+        // Day 0 (30 December 1899) is the "no date yet" of date settings, shown as such.
+        picker->setMinimumDateTime(dt::toDateTime(0));
+        picker->setSpecialValueText(
+            GetLanguageText(QStringLiteral("Message.NoDate"), QStringLiteral("(nessuna)")));
         picker->setDisplayFormat(type == SettingFieldType::Date
                 ? SystemFormats::shortDateFormat()
                 : SystemFormats::shortDateFormat() + QLatin1Char(' ') + SystemFormats::longTimeFormat());
@@ -488,6 +502,7 @@ void TFormImpostazioni::addRow(const QString& section, const QString& key, int c
     auto* error = new QLabel(row);
     error->setObjectName(QStringLiteral("Errore_") + key);
     error->setWordWrap(true);
+    error->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     error->setStyleSheet(QStringLiteral("color: #b00000;"));
     error->hide();
     row->show();
@@ -564,11 +579,12 @@ void TFormImpostazioni::fillPage()
             static_cast<QCheckBox*>(editor)->setChecked(m_store.ReadBool(section, key, false));
             break;
         case SettingFieldType::Date:
-            static_cast<QDateTimeEdit*>(editor)->setDate(m_store.ReadDate(section, key, dt::toDate(0)));
+            showDate(static_cast<QDateTimeEdit*>(editor),
+                QDateTime(m_store.ReadDate(section, key, dt::toDate(0)), QTime(0, 0)));
             break;
         case SettingFieldType::DateTime:
-            static_cast<QDateTimeEdit*>(editor)->setDateTime(
-                m_store.ReadDateTime(section, key, dt::toDateTime(0)));
+            showDate(
+                static_cast<QDateTimeEdit*>(editor), m_store.ReadDateTime(section, key, dt::toDateTime(0)));
             break;
         case SettingFieldType::Choice:
             static_cast<QComboBox*>(editor)->setCurrentText(m_store.ReadString(section, key, QString()));
@@ -685,9 +701,10 @@ void TFormImpostazioni::showRefusals()
         if (!message.isEmpty()) {
             QWidget* editor = editorOf(key);
             const int left = editor ? editor->x() : 7;
-            error->setFixedWidth(kErrorWidth);
+            // As wide as the visible part of the page allows, so the message needs no scrolling.
+            const int width = std::max(kErrorMinWidth, m_scroll->viewport()->width() - left - 14);
+            error->setFixedSize(width, error->heightForWidth(width));
             error->move(left, kRowHeight - 2);
-            error->adjustSize();
             height += error->height() + 2;
         }
         row->setFixedHeight(height);

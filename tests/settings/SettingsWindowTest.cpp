@@ -163,6 +163,7 @@ TEST_F(SettingsWindowTest, TreeRowsAndCaptionsComeFromTheTemplateAndTheLanguageF
     EXPECT_EQ(find<QLabel>("LblSezione")->text(), "Copie");
     EXPECT_FALSE(find<QWidget>("PnlHint")->isVisible());
     EXPECT_EQ(find<QLabel>("Lbl_UltimoBackup")->text(), "Ultima copia");
+    EXPECT_EQ(find<QDateTimeEdit>("Edit_UltimoBackup")->text(), "(nessuna)"); // day 0: no date yet
     EXPECT_EQ(find<QLabel>("Lbl_BackupAutomatico")->text(), "Backup.BackupAutomatico");
     EXPECT_EQ(find<FlatPanel>("PnlColSezione")->color(),
         DarkenColor(TFormImpostazioni::colorFromValue(12299908), 20));
