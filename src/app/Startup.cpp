@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/BackupMenu.h"
-#include "app/SettingsMenu.h"
 #include "app/ContivoApplication.h"
+#include "app/SettingsMenu.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
 #include "app/TerminationSignals.h"
