@@ -4,5 +4,6 @@ UltimoBackup=FieldType=DATE,DefaultValue=0,FieldWidth=100
 [Interfaccia]
 MostraHint=FieldType=BOOL,DefaultValue=True
 LarghezzaTipologie=FieldType=INTEGER,DefaultValue=64,FieldWidth=60
+Lingua=FieldType=FIXEDCHOICE,DefaultValue=Italiano,FieldWidth=120
 [OpzioniInternazionali]
 Valuta=FieldType=STRING,DefaultValue=€.,FieldWidth=60

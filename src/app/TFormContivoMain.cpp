@@ -21,6 +21,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -458,6 +459,31 @@ void TFormContivoMain::applyHints()
     }
 }
 
+QString TFormContivoMain::configuredLanguage(const QString& fallback) const
+{
+    if (!SettingsReady())
+        return fallback;
+    const QString language
+        = GetSettings().ReadString(QStringLiteral("Interfaccia"), QStringLiteral("Lingua"), fallback);
+    // A language whose file is gone keeps the one in use.
+    return QFileInfo::exists(LanguageFolder() + language + QStringLiteral(".lng")) ? language : fallback;
+}
+
+void TFormContivoMain::ApplicaImpostazioni()
+{
+    applyHints();
+    const QString language = configuredLanguage(m_language);
+    if (language.compare(m_language, Qt::CaseInsensitive) != 0) {
+        m_language = language;
+        // Messages and the windows opened from now on use it; this window keeps its texts.
+        TranslateForm(nullptr, m_language);
+    }
+    if (m_ledger) {
+        for (QWidget* widget : m_ledger->findChildren<QWidget*>())
+            widget->update();
+    }
+}
+
 void TFormContivoMain::applyPictures()
 {
     const struct {
@@ -494,7 +520,7 @@ void TFormContivoMain::FormCreate()
         months.Post();
     }
     ImpostaAnno(Today().year());
-    m_language = QStringLiteral("Italiano");
+    m_language = configuredLanguage(QStringLiteral("Italiano"));
     TranslateForm(this, m_language);
     applyPictures();
 }

@@ -61,6 +61,10 @@ public:
     /// view.
     void RicaricaDati();
 
+    /// Takes up settings changed while the program runs (after the settings window's "Conferma"):
+    /// hints at once, the language for the windows opened from now on, an open ledger redrawn.
+    void ApplicaImpostazioni();
+
     /// The ledger window shown at the moment (nullptr when none).
     QDialog* openLedger() const { return m_ledger; }
 
@@ -117,6 +121,8 @@ private:
     void buildStatusBar();
     void buildTrayIcon();
     void applyHints();
+    /// The language of the settings (Interfaccia/Lingua) when its file exists, else fallback.
+    QString configuredLanguage(const QString& fallback) const;
     void applyPictures();
     void setListStyle(int style, QAction* item);
     bool requireSelection();

@@ -21,6 +21,8 @@ const Command kCommands[] = {
         "report --data-dir DIR --year Y --category NAME --summary mese|situazione|tipologie|riepilogo "
         "[--month M] [--date YYYY-MM-DD] --format pdf|txt|csv|xls|rtf|html|summary-xls OUT",
         cmdReport },
+    { "settings", "settings --data-dir DIR get SECTION KEY | set SECTION KEY VALUE | backup | restore",
+        cmdSettings },
 };
 
 int usageAll()

@@ -1,5 +1,6 @@
 #include "config/TConfigurazione.h"
 
+#include "base/Cp1252.h"
 #include "base/DateTime.h"
 #include "base/StringUtils.h"
 #include "base/SystemFormats.h"
@@ -30,6 +31,92 @@ int wholeDays(const QDate& date)
     return date.isValid() ? static_cast<int>(dt::fromDate(date)) : 0;
 }
 
+QString settingName(const QString& section, const QString& key)
+{
+    return section + QLatin1Char('.') + key;
+}
+
+/// The first character of the text that code page 1252 cannot hold, or a null character.
+QChar firstUnencodable(const QString& text)
+{
+    for (const QChar c : text)
+        if (!cp1252::canEncode(QStringView(&c, 1)))
+            return c;
+    return {};
+}
+
+QString unencodableRefusal(const QString& section, const QString& key, QChar c)
+{
+    return QStringLiteral("Il valore di %1 contiene il carattere \u00AB%2\u00BB (U+%3), che il file delle "
+                          "impostazioni (codifica Windows-1252) non pu\u00F2 contenere: verrebbe salvato "
+                          "come \"?\". I nomi di cartelle e file su Linux contengono spesso caratteri "
+                          "simili: sceglierne uno che non ne abbia. Nulla \u00E8 stato scritto.")
+        .arg(settingName(section, key), QString(c),
+            QStringLiteral("%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0')).toUpper());
+}
+
+/// A stored Date or DateTime text with its time, in the system's short date format.
+QDateTime dateTimeFromText(const QString& text)
+{
+    const QString format = SystemFormats::shortDateFormat();
+    const QDate date = QDate::fromString(text, format);
+    if (date.isValid())
+        return QDateTime(date, QTime(0, 0));
+    for (const QString& time : { SystemFormats::longTimeFormat(), QStringLiteral("HH:mm") }) {
+        const QDateTime value = QDateTime::fromString(text, format + QLatin1Char(' ') + time);
+        if (value.isValid())
+            return value;
+    }
+    return {};
+}
+
+}
+
+QString SettingValueRefusal(const QString& section, const QString& key, const QString& value)
+{
+    const QString name = settingName(section, key);
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        return QStringLiteral("Il valore di %1 contiene un a capo: nel file delle impostazioni creerebbe "
+                              "nuove chiavi o sezioni. Nulla \u00E8 stato scritto.")
+            .arg(name);
+    if (value.size() > IniFile::kMaxValueLength)
+        return QStringLiteral("Il valore di %1 \u00E8 lungo %2 caratteri: il file delle impostazioni ne "
+                              "rilegge al massimo %3. Nulla \u00E8 stato scritto.")
+            .arg(name)
+            .arg(value.size())
+            .arg(IniFile::kMaxValueLength);
+    if (const QChar c = firstUnencodable(value); !c.isNull())
+        return unencodableRefusal(section, key, c);
+    if (value != value.trimmed())
+        return QStringLiteral("Il valore di %1 inizia o finisce con uno spazio, che il file delle "
+                              "impostazioni non conserva. Nulla \u00E8 stato scritto.")
+            .arg(name);
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
+        && value.back() == value.front())
+        return QStringLiteral("Il valore di %1 \u00E8 racchiuso tra virgolette, che il file delle "
+                              "impostazioni toglie alla rilettura. Nulla \u00E8 stato scritto.")
+            .arg(name);
+    return {};
+}
+
+QString CryptedValueRefusal(const QString& section, const QString& key, const QString& plain)
+{
+    // The backup holds the plain text in the same file format, so the same rules apply to it.
+    if (QString refusal = SettingValueRefusal(section, key, plain); !refusal.isEmpty())
+        return refusal;
+    // Four cipher letters per character, and the reader returns at most 2047 of them.
+    constexpr int kMaxPlain = IniFile::kMaxValueLength / 4;
+    if (plain.size() > kMaxPlain)
+        return QStringLiteral("Il valore cifrato di %1 \u00E8 lungo %2 caratteri: ne possono essere "
+                              "conservati al massimo %3. Nulla \u00E8 stato scritto.")
+            .arg(settingName(section, key))
+            .arg(plain.size())
+            .arg(kMaxPlain);
+    if (plain.contains(QChar(0)))
+        return QStringLiteral("Il valore cifrato di %1 contiene un carattere nullo, che lo troncherebbe. "
+                              "Nulla \u00E8 stato scritto.")
+            .arg(settingName(section, key));
+    return {};
 }
 
 SettingFieldType settingFieldTypeFromWord(const QString& w)
@@ -102,6 +189,8 @@ QString TConfigurazione::ReadString(const QString& section, const QString& key, 
 
 bool TConfigurazione::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    if (const QString refusal = SettingValueRefusal(section, key, value); !refusal.isEmpty())
+        throw ESettingRefused(refusal.toStdString());
     m_file.writeString(section, key, value);
     return true;
 }
@@ -175,6 +264,30 @@ bool TConfigurazione::WriteDate(const QString& section, const QString& key, cons
         section, key, value.isValid() ? static_cast<int>(std::trunc(dt::fromDateTime(value))) : 0);
 }
 
+QDateTime TConfigurazione::ReadDateTime(
+    const QString& section, const QString& key, const QDateTime& def) const
+{
+    const QString text = stored(section, key);
+    if (!text.isEmpty()) {
+        double days = 0;
+        if (SystemFormats::parseDouble(text, days))
+            return dt::toDateTime(days);
+        if (const QDateTime value = dateTimeFromText(text); value.isValid())
+            return value;
+        return def;
+    }
+    const double fallback = def.isValid() ? dt::fromDateTime(def) : 0;
+    const QString tdef = templateDefault(section, key);
+    if (tdef.isEmpty())
+        return def;
+    return dt::toDateTime(str::toDoubleDef(tdef, fallback));
+}
+
+bool TConfigurazione::WriteDateTime(const QString& section, const QString& key, const QDateTime& value)
+{
+    return WriteFloat(section, key, value.isValid() ? dt::fromDateTime(value) : 0);
+}
+
 QString TConfigurazione::derivedKey() const
 {
     return DeriveSettingsKey(m_keyFile);
@@ -189,6 +302,8 @@ QString TConfigurazione::ReadCryptedString(
 
 bool TConfigurazione::WriteCryptedString(const QString& section, const QString& key, const QString& plain)
 {
+    if (const QString refusal = CryptedValueRefusal(section, key, plain); !refusal.isEmpty())
+        throw ESettingRefused(refusal.toStdString());
     return WriteString(section, key, EncipherText(plain, derivedKey()));
 }
 
@@ -264,6 +379,10 @@ void TConfigurazione::BackupSettings()
             QString text;
             switch (GetFieldType(section, key)) {
             case SettingFieldType::String:
+            case SettingFieldType::Directory:
+            case SettingFieldType::File:
+            case SettingFieldType::Choice:
+            case SettingFieldType::FixedChoice:
                 text = ReadString(section, key, QString());
                 break;
             case SettingFieldType::CryptedString:
@@ -271,16 +390,26 @@ void TConfigurazione::BackupSettings()
                 break;
             case SettingFieldType::Integer:
             case SettingFieldType::Time:
-            case SettingFieldType::Date:
             case SettingFieldType::Color:
+            case SettingFieldType::ChoiceIndex:
                 text = QString::number(ReadInteger(section, key, 0));
+                break;
+            case SettingFieldType::Date:
+                // A date text of an older version is no integer: copied as it is, not as 0.
+                text = stored(section, key);
+                if (text.isEmpty())
+                    text = QString::number(ReadInteger(section, key, 0));
                 break;
             case SettingFieldType::Bool:
                 text = ReadBool(section, key, false) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                 break;
             case SettingFieldType::Float:
-            case SettingFieldType::DateTime:
                 text = SystemFormats::formatGeneral(ReadFloat(section, key, 0));
+                break;
+            case SettingFieldType::DateTime:
+                text = stored(section, key);
+                if (text.isEmpty())
+                    text = SystemFormats::formatGeneral(ReadFloat(section, key, 0));
                 break;
             default:
                 break;
@@ -299,10 +428,20 @@ void TConfigurazione::RestoreSettings()
     for (const QString& section : backup.sections()) {
         for (const QString& key : backup.keys(section)) {
             const QString text = backup.readString(section, key);
-            if (text.isEmpty())
+            const SettingFieldType type = GetFieldType(section, key);
+            // An empty text is the empty value of a text setting, which a later write may have
+            // filled; the other types always have a text, so an empty one holds nothing to restore.
+            const bool textType = type == SettingFieldType::String || type == SettingFieldType::CryptedString
+                || type == SettingFieldType::Directory || type == SettingFieldType::File
+                || type == SettingFieldType::Choice || type == SettingFieldType::FixedChoice;
+            if (text.isEmpty() && !textType)
                 continue;
-            switch (GetFieldType(section, key)) {
+            switch (type) {
             case SettingFieldType::String:
+            case SettingFieldType::Directory:
+            case SettingFieldType::File:
+            case SettingFieldType::Choice:
+            case SettingFieldType::FixedChoice:
                 WriteString(section, key, text);
                 break;
             case SettingFieldType::CryptedString:
@@ -310,15 +449,19 @@ void TConfigurazione::RestoreSettings()
                 break;
             case SettingFieldType::Integer:
             case SettingFieldType::Time:
-            case SettingFieldType::Date:
             case SettingFieldType::Color:
+            case SettingFieldType::ChoiceIndex:
                 WriteInteger(section, key, settingstext::toInt(text).value_or(0));
+                break;
+            case SettingFieldType::Date:
+            case SettingFieldType::DateTime:
+                // Back exactly as it was stored when the backup was taken.
+                WriteString(section, key, text);
                 break;
             case SettingFieldType::Bool:
                 WriteBool(section, key, text.toUpper() == QLatin1String("TRUE"));
                 break;
             case SettingFieldType::Float:
-            case SettingFieldType::DateTime:
                 WriteFloat(section, key, str::toDoubleDef(text, 0));
                 break;
             default:

@@ -7,10 +7,28 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <stdexcept>
 
 class QWidget;
 
 namespace contivo {
+
+/// A value the settings file cannot hold as given: writing it would change it silently (a line
+/// break would start new keys or sections, a long value would be cut on reading, a character
+/// outside code page 1252 would become '?', surrounding blanks or quotes would be dropped). The
+/// message says which setting and why; nothing has been written.
+class ESettingRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+/// Why the value cannot be stored as the text of (section, key) and read back unchanged; empty
+/// when it can.
+QString SettingValueRefusal(const QString& section, const QString& key, const QString& value);
+/// The same for the plain text of an enciphered setting (at most 511 characters survive the
+/// cipher and the reader; line breaks are fine inside cipher text).
+QString CryptedValueRefusal(const QString& section, const QString& key, const QString& plain);
 
 /// The type of a setting, from the FieldType word of its template line.
 enum class SettingFieldType {
@@ -52,6 +70,8 @@ public:
         const QString& folder, const QString& name, const QString& keyFile, const QString& templatePath = {});
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    /// Every typed writer ends here: a value the file cannot hold unchanged (SettingValueRefusal)
+    /// throws ESettingRefused and the file is not touched.
     bool WriteString(const QString& section, const QString& key, const QString& value);
     int ReadInteger(const QString& section, const QString& key, int def) const;
     bool WriteInteger(const QString& section, const QString& key, int value);
@@ -65,11 +85,15 @@ public:
     bool WriteDate(const QString& section, const QString& key, const QDate& value);
     /// Stores the whole days of the date-time, the time cut off.
     bool WriteDate(const QString& section, const QString& key, const QDateTime& value);
+    /// A DateTime setting: stored as a day number with its fraction (the floating-point form);
+    /// a stored date text, with or without a time, still reads. The default when neither reads.
+    QDateTime ReadDateTime(const QString& section, const QString& key, const QDateTime& def) const;
+    bool WriteDateTime(const QString& section, const QString& key, const QDateTime& value);
     /// Reads with the fall-backs of ReadString and deciphers the result (template and caller
     /// defaults included). Throws ESecHashException when the key file cannot be read.
     QString ReadCryptedString(const QString& section, const QString& key, const QString& def) const;
     /// Enciphers the plain text and writes it. Throws ESecHashException when the key file cannot
-    /// be read.
+    /// be read, ESettingRefused for a plain text that would not read back (CryptedValueRefusal).
     bool WriteCryptedString(const QString& section, const QString& key, const QString& plain);
 
     bool HasTemplate() const { return m_template.has_value(); }
@@ -93,9 +117,15 @@ public:
     QString GetKeyFileName() const { return m_keyFile; }
     QString GetTemplateFileName() const { return m_template ? m_template->fileName() : QString(); }
 
-    /// Copies every template-declared option, by its type, into <folder>Settings.bkp.
+    /// Copies every template-declared option that has a value, by its type, into
+    /// <folder>Settings.bkp: texts (folders, files and choices included) as read, numbers in
+    /// decimal, booleans as TRUE/FALSE. Date and DateTime settings are copied as stored (a day
+    /// number or an older date text alike); when nothing is stored, as the number their default
+    /// gives.
     void BackupSettings();
-    /// Writes back the non-empty options of <folder>Settings.bkp by their template types.
+    /// Writes back the options of <folder>Settings.bkp by their template types, so that every
+    /// value is again what it was at the backup: an empty text empties a text setting, Date and
+    /// DateTime texts go back as they are; empty texts of the other types are skipped.
     void RestoreSettings();
 
     /// The settings file itself (for window placements and other raw access).

@@ -283,9 +283,9 @@ TEST_F(SettingsTest, BackupAndRestoreFollowTheTemplateTypes)
         { "Backup", "RealeModello", "3,25" },
         { "Backup", "Giorno", "45000" },
         { "Backup", "Segreto", "parola" },
-        { "Backup", "Cartella", "" },
-        { "Backup", "Scelta", "" },
-        { "Backup", "Indice", "" },
+        { "Backup", "Cartella", "/dati/" },
+        { "Backup", "Scelta", "uno" },
+        { "Backup", "Indice", "0" },
         { "Backup", "Colore", "255" },
         { "Interfaccia", "Testo", "" },
         { "Interfaccia", "Titolo", "" },
@@ -309,8 +309,9 @@ TEST_F(SettingsTest, BackupAndRestoreFollowTheTemplateTypes)
     EXPECT_FALSE(s.ReadBool("Backup", "Vero", true));
     EXPECT_DOUBLE_EQ(s.ReadFloat("Backup", "Reale", 0), 0.25);
     EXPECT_EQ(s.ReadCryptedString("Backup", "Segreto", ""), "parola");
-    EXPECT_EQ(s.ReadString("Backup", "Cartella", ""), "/altrove/"); // not restored
-    EXPECT_EQ(s.ReadString("Backup", "Scelta", ""), "due");
+    // folders and choices too: a cancel leaves nothing of what was edited
+    EXPECT_EQ(s.ReadString("Backup", "Cartella", ""), "/dati/");
+    EXPECT_EQ(s.ReadString("Backup", "Scelta", ""), "uno");
     EXPECT_TRUE(QFileInfo::exists(s.GetConfigFolder() + "Settings.bkp"));
 
     // a malformed integer restores as 0; keys the template does not know are skipped
@@ -461,6 +462,7 @@ TEST(ShippedTemplate, DeclaresTheProgramsOwnSettings)
         { "OpzioniInternazionali", "Valuta", SettingFieldType::String },
         { "Backup", "UltimoBackup", SettingFieldType::Date },
         { "Backup", "BackupAutomatico", SettingFieldType::Integer },
+        { "Interfaccia", "Lingua", SettingFieldType::FixedChoice },
     };
     for (const Case& c : cases)
         EXPECT_EQ(s.GetFieldType(c.section, c.key), c.type) << c.key;
@@ -469,4 +471,5 @@ TEST(ShippedTemplate, DeclaresTheProgramsOwnSettings)
     EXPECT_EQ(s.ReadString("OpzioniInternazionali", "Valuta", ""), QString::fromUtf8("€."));
     EXPECT_EQ(s.ReadDate("Backup", "UltimoBackup", QDate(2000, 1, 1)), QDate(1899, 12, 30));
     EXPECT_EQ(s.ReadInteger("Backup", "BackupAutomatico", 9), 0);
+    EXPECT_EQ(s.ReadString("Interfaccia", "Lingua", ""), "Italiano");
 }
