@@ -2,6 +2,7 @@
 
 #include "app/BackupMenu.h"
 #include "app/ContivoApplication.h"
+#include "app/HelpMenu.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
 #include "app/TerminationSignals.h"
@@ -57,6 +58,7 @@ int RunContivo(int argc, char** argv)
         TFormNuovaCategoria categoryDialog(&mainWindow);
         mainWindow.setCategoryDialog(&categoryDialog);
         InstallBackupCommands(mainWindow);
+        InstallHelpCommands(mainWindow);
         mainWindow.show();
         QApplication::exec();
     });
