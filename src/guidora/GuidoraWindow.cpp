@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 

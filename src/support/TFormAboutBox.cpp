@@ -28,7 +28,7 @@ constexpr int kScrollIntervalMs = 40;
 const QColor kCreditsBackground(0x1f, 0x3f, 0x6f);
 const QColor kCreditsText(0xff, 0xff, 0xff);
 
-QString link(const QString& target, const QString& text)
+QString htmlLink(const QString& target, const QString& text)
 {
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(target, text.toHtmlEscaped());
 }
@@ -108,7 +108,6 @@ TFormAboutBox::TFormAboutBox(QWidget* parent)
     setObjectName(QStringLiteral("FormAboutBox"));
     setWindowTitle(QStringLiteral("Autore"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setAttribute(Qt::WA_DeleteOnClose, false);
     EnableHelpKey(this);
 
     auto* intro = new QLabel(QStringLiteral(
@@ -141,12 +140,12 @@ TFormAboutBox::TFormAboutBox(QWidget* parent)
     middle->addWidget(m_credits, 1);
 
     auto* contact = new QLabel(QStringLiteral("Per eventuali segnalazioni scrivere a:<br>")
-        + link(QStringLiteral("mailto:") + QLatin1String(kMakerContact), QLatin1String(kMakerContact)));
+        + htmlLink(QStringLiteral("mailto:") + QLatin1String(kMakerContact), QLatin1String(kMakerContact)));
     contact->setObjectName(QStringLiteral("LblContatti"));
     contact->setTextFormat(Qt::RichText);
     contact->setOpenExternalLinks(true);
     auto* donation = new QLabel(QStringLiteral("Per fare una donazione visitare:<br>")
-        + link(QLatin1String(kMakerWebSite), QStringLiteral("www.stellaro.it")));
+        + htmlLink(QLatin1String(kMakerWebSite), QStringLiteral("www.stellaro.it")));
     donation->setObjectName(QStringLiteral("LblDonazione"));
     donation->setTextFormat(Qt::RichText);
     donation->setOpenExternalLinks(true);
