@@ -118,12 +118,16 @@ TFormAboutBox::TFormAboutBox(QWidget* parent)
     intro->setTextFormat(Qt::RichText);
     intro->setWordWrap(true);
     intro->setFrameShape(QFrame::StyledPanel);
-    intro->setMargin(6);
+    intro->setMargin(4);
     intro->setAutoFillBackground(true);
     QPalette introPalette = intro->palette();
     introPalette.setColor(QPalette::Window, QColor(0xff, 0xfb, 0xe6));
     introPalette.setColor(QPalette::WindowText, QColor(0x30, 0x30, 0x30));
     intro->setPalette(introPalette);
+    // The box keeps its design size, so its texts use a slightly smaller font than the dialog's.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    intro->setFont(small);
 
     auto* logo = new QLabel;
     logo->setObjectName(QStringLiteral("ImgLogo"));
@@ -131,10 +135,10 @@ TFormAboutBox::TFormAboutBox(QWidget* parent)
     const QPixmap picture(SottocartellaProgramma(QStringLiteral("pics")) + QStringLiteral("Logo.png"));
     if (!picture.isNull())
         logo->setPixmap(picture);
-    logo->setFixedWidth(104);
+    logo->setFixedWidth(100);
 
     m_credits->setObjectName(QStringLiteral("PnlCrediti"));
-    m_credits->setMinimumHeight(130);
+    m_credits->setFixedHeight(104);
     auto* middle = new QHBoxLayout;
     middle->addWidget(logo);
     middle->addWidget(m_credits, 1);
@@ -149,6 +153,8 @@ TFormAboutBox::TFormAboutBox(QWidget* parent)
     donation->setObjectName(QStringLiteral("LblDonazione"));
     donation->setTextFormat(Qt::RichText);
     donation->setOpenExternalLinks(true);
+    contact->setFont(small);
+    donation->setFont(small);
 
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("BtnOK"));
@@ -161,11 +167,12 @@ TFormAboutBox::TFormAboutBox(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(8);
+    layout->setSpacing(6);
     layout->addWidget(intro);
-    layout->addLayout(middle, 1);
+    layout->addLayout(middle);
     layout->addWidget(contact);
     layout->addWidget(donation);
+    layout->addStretch(1);
     layout->addLayout(buttons);
 
     // Single border: the client area keeps its size.

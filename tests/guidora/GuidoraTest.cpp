@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -170,14 +171,18 @@ TEST_F(GuidoraWindowTest, ARefusedLinkStaysOnThePageAndSaysWhy)
     EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Prova - Guida di Contivo"));
 }
 
-TEST_F(GuidoraWindowTest, AMissingOrUnreadablePageShowsAClearMessage)
+TEST_F(GuidoraWindowTest, AMissingPageShowsAClearMessage)
 {
     const QString missing = m_dir.path() + QStringLiteral("/Assente.htm");
     m_window.openPage(missing);
     EXPECT_TRUE(plain().contains(QStringLiteral("Pagina non disponibile")));
     EXPECT_TRUE(plain().contains(QStringLiteral("il file non esiste")));
     EXPECT_TRUE(plain().contains(QDir::toNativeSeparators(missing)));
+    EXPECT_EQ(m_window.windowTitle(), QStringLiteral("Pagina non disponibile - Guida di Contivo"));
+}
 
+TEST_F(GuidoraWindowTest, AnUnreadablePageShowsAClearMessage)
+{
     const QString locked = m_dir.path() + QStringLiteral("/Chiusa.htm");
     writeFile(locked, "<html><body>segreto</body></html>");
     QFile::setPermissions(locked, QFileDevice::WriteOwner);

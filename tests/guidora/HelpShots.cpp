@@ -182,7 +182,7 @@ int main(int argc, char** argv)
         TFormNuovaCategoria dialog(&main);
         main.setCategoryDialog(&dialog);
         main.setWindowState(Qt::WindowNoState);
-        main.resize(900, 560);
+        main.resize(720, 470);
         main.move(20, 20);
         main.show();
         settle(600);
@@ -199,7 +199,7 @@ int main(int argc, char** argv)
         dialog.hide();
 
         std::unique_ptr<QDialog> ledger = createLedgerWindow(&main, dc, 2024, QStringLiteral("Casa"));
-        ledger->resize(900, 600);
+        ledger->resize(760, 560);
         ledger->move(40, 40);
         ledger->show();
         settle(400);

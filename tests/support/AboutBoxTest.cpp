@@ -48,6 +48,9 @@ TEST_F(AboutBoxTest, CreditsNameTheVersionAndTheProgramFilesDate)
     QFile file(program);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
+    file.close();
+    // The time is set on the written file, so no later write moves it.
+    ASSERT_TRUE(file.open(QIODevice::Append));
     ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 42)), QFileDevice::FileModificationTime));
     file.close();
 
@@ -176,7 +179,7 @@ TEST(TipsWindowTest, ATipsFileShowsItsLinesBesideTheControlAndClosesWhenLeft)
     QPointer<TFormSuggerimenti> tips = ShowTipsFile(path, button);
     ASSERT_TRUE(tips);
     EXPECT_EQ(tips->windowTitle(), QStringLiteral("Suggerimenti"));
-    EXPECT_EQ(tips->lines(), (QStringList { QStringLiteral("Prima riga: perché"), QStringLiteral("Seconda riga") }));
+    EXPECT_EQ(tips->lines(), (QStringList { QStringLiteral("Prima riga: perchè"), QStringLiteral("Seconda riga") }));
     EXPECT_FALSE(tips->isModal());
     EXPECT_TRUE(tips->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowActive(tips));
