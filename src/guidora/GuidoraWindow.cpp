@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -122,7 +122,8 @@ void GuidoraWindow::buildFindBar()
         b->setAutoRaise(true);
         return b;
     };
-    QToolButton* next = button(QStringLiteral("BtnTrovaSuccessivo"), QStringLiteral("Successivo"), QStyle::SP_ArrowDown);
+    QToolButton* next
+        = button(QStringLiteral("BtnTrovaSuccessivo"), QStringLiteral("Successivo"), QStyle::SP_ArrowDown);
     QToolButton* previous
         = button(QStringLiteral("BtnTrovaPrecedente"), QStringLiteral("Precedente"), QStyle::SP_ArrowUp);
     QToolButton* close = button(QStringLiteral("BtnChiudiTrova"), QString(), QStyle::SP_DialogCloseButton);
@@ -160,7 +161,8 @@ bool GuidoraWindow::findText(const QString& text, bool backward)
 {
     if (text.isEmpty())
         return false;
-    const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    const QTextDocument::FindFlags flags
+        = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
     if (m_browser->find(text, flags)) {
         showStatus(QString());
         return true;
@@ -196,7 +198,8 @@ void GuidoraWindow::followLink(const QUrl& link)
         break;
     case LinkDecision::Kind::OpenExternal:
         if (QDesktopServices::openUrl(decision.target))
-            showStatus(QStringLiteral("Aperto con il programma del sistema: ") + decision.target.toDisplayString());
+            showStatus(
+                QStringLiteral("Aperto con il programma del sistema: ") + decision.target.toDisplayString());
         else
             showStatus(QStringLiteral("Impossibile aprire ") + decision.target.toDisplayString()
                 + QStringLiteral(": nessun programma del sistema lo gestisce."));

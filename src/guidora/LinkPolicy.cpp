@@ -35,13 +35,15 @@ LinkDecision LinkPolicy::decide(const QUrl& link, const QUrl& currentPage)
     LinkDecision decision;
     decision.target = currentPage.isValid() && link.isRelative() ? currentPage.resolved(link) : link;
     const QString scheme = decision.target.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("mailto")) {
         decision.kind = LinkDecision::Kind::OpenExternal;
         return decision;
     }
     if (!isLocal(decision.target)) {
-        decision.message = QStringLiteral("Collegamento non seguito: il tipo di indirizzo \"%1\" non è gestito.")
-                               .arg(link.toDisplayString());
+        decision.message
+            = QStringLiteral("Collegamento non seguito: il tipo di indirizzo \"%1\" non è gestito.")
+                  .arg(link.toDisplayString());
         return decision;
     }
     // A place in the page on screen, or a page of the guide.

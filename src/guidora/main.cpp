@@ -10,14 +10,16 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Guidora"));
-    QApplication::setWindowIcon(QIcon(QApplication::applicationDirPath() + QStringLiteral("/../pics/Contivo64.png")));
+    QApplication::setWindowIcon(
+        QIcon(QApplication::applicationDirPath() + QStringLiteral("/../pics/Contivo64.png")));
 
     guidora::GuidoraWindow window;
     const QStringList arguments = QApplication::arguments();
-    const QString page = arguments.size() > 1 ? guidora::LinkPolicy::pageFromArgument(arguments.at(1)) : QString();
+    const QString page
+        = arguments.size() > 1 ? guidora::LinkPolicy::pageFromArgument(arguments.at(1)) : QString();
     if (page.isEmpty())
-        window.browser()->setHtml(guidora::LinkPolicy::unavailablePage(
-            QStringLiteral("(nessuna)"), QStringLiteral("il visualizzatore va avviato con il percorso di una pagina.")));
+        window.browser()->setHtml(guidora::LinkPolicy::unavailablePage(QStringLiteral("(nessuna)"),
+            QStringLiteral("il visualizzatore va avviato con il percorso di una pagina.")));
     else
         window.openPage(page);
     window.show();

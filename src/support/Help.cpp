@@ -11,9 +11,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QSet>
-#include <QLabel>
 #include <QWidget>
 
 namespace contivo {

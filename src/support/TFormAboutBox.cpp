@@ -83,7 +83,8 @@ void CreditsPanel::paintEvent(QPaintEvent*)
         // The program's name stands out as the title of the credits.
         font.setBold(i == 0);
         painter.setFont(font);
-        painter.drawText(QRect(4, top, width() - 8, lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, m_lines[i]);
+        painter.drawText(
+            QRect(4, top, width() - 8, lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, m_lines[i]);
     }
 }
 
@@ -219,7 +220,8 @@ void TFormAboutBox::showEvent(QShowEvent* event)
 std::unique_ptr<TFormAboutBox> CreateAboutBox(QWidget* parent)
 {
     std::unique_ptr<TFormAboutBox> box;
-    guardedAt(CatchSite { QStringLiteral("Errore nella creazione della finestra."), "AboutBox", "Create", 57 },
+    guardedAt(
+        CatchSite { QStringLiteral("Errore nella creazione della finestra."), "AboutBox", "Create", 57 },
         [&] { box = std::make_unique<TFormAboutBox>(parent); });
     return box;
 }

@@ -30,7 +30,8 @@ protected:
 TEST_F(HelpMenuTest, F1InEachWindowStartsTheViewerOnItsShippedPage)
 {
     createWindow();
-    const std::unique_ptr<QDialog> ledger = createLedgerWindow(m_main.get(), *m_dc, 2024, QStringLiteral("Casa"));
+    const std::unique_ptr<QDialog> ledger
+        = createLedgerWindow(m_main.get(), *m_dc, 2024, QStringLiteral("Casa"));
     ASSERT_TRUE(ledger);
     const struct {
         QWidget* window;
@@ -80,7 +81,8 @@ TEST_F(HelpMenuTest, F1ReachesTheBackupLibrarysWindowByItsName)
     RecordingProcessStarter starter;
     QTest::keyRelease(list, Qt::Key_F1);
     ASSERT_EQ(starter.starts().size(), 1);
-    EXPECT_EQ(starter.starts()[0].arguments, QStringList { appFolder() + QStringLiteral("Help/FormGestioneBackup.htm") });
+    EXPECT_EQ(starter.starts()[0].arguments,
+        QStringList { appFolder() + QStringLiteral("Help/FormGestioneBackup.htm") });
 }
 
 }

@@ -70,10 +70,12 @@ TEST(LinkPolicyTest, DecidesEachKindOfLink)
 
 TEST(LinkPolicyTest, ReadsTheArgumentAndThePageText)
 {
-    EXPECT_EQ(LinkPolicy::pageFromArgument(QStringLiteral("\"/a b/Help/P.htm\"")), QStringLiteral("/a b/Help/P.htm"));
+    EXPECT_EQ(LinkPolicy::pageFromArgument(QStringLiteral("\"/a b/Help/P.htm\"")),
+        QStringLiteral("/a b/Help/P.htm"));
     EXPECT_EQ(LinkPolicy::pageFromArgument(QStringLiteral("  /x/P.htm ")), QStringLiteral("/x/P.htm"));
     EXPECT_EQ(LinkPolicy::pageFromArgument(QStringLiteral("\"\"")), QString());
-    EXPECT_EQ(LinkPolicy::pageFromArgument(QStringLiteral("P.htm")), QDir::current().absoluteFilePath(QStringLiteral("P.htm")));
+    EXPECT_EQ(LinkPolicy::pageFromArgument(QStringLiteral("P.htm")),
+        QDir::current().absoluteFilePath(QStringLiteral("P.htm")));
 
     const struct {
         QByteArray bytes;
@@ -81,7 +83,8 @@ TEST(LinkPolicyTest, ReadsTheArgumentAndThePageText)
     } pages[] = {
         { "<p>perch\xC3\xA9</p>", QStringLiteral("<p>perché</p>") }, // UTF-8 without a charset
         { "<p>perch\xE9 \x80</p>", QStringLiteral("<p>perché €</p>") }, // the placeholder's code page
-        { "<meta charset=\"windows-1252\"><p>\xE8</p>", QStringLiteral("<meta charset=\"windows-1252\"><p>è</p>") },
+        { "<meta charset=\"windows-1252\"><p>\xE8</p>",
+            QStringLiteral("<meta charset=\"windows-1252\"><p>è</p>") },
         { "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\xC3\xA8",
             QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">è") },
     };
@@ -111,7 +114,8 @@ TEST_F(GuidoraWindowTest, OpensAShippedPageAndFollowsItsLinks)
     // Every page link of the page leads to a page that exists.
     const QString html = m_window.browser()->toHtml();
     int followed = 0;
-    for (const QString& target : { QStringLiteral("FormDettagliCategoria.htm"), QStringLiteral("Indice.htm") }) {
+    for (const QString& target :
+        { QStringLiteral("FormDettagliCategoria.htm"), QStringLiteral("Indice.htm") }) {
         ASSERT_TRUE(html.contains(QStringLiteral("href=\"") + target)) << target.toStdString();
         m_window.followLink(QUrl(target));
         EXPECT_EQ(m_window.browser()->source(), QUrl::fromLocalFile(shippedHelp() + target));
@@ -122,7 +126,8 @@ TEST_F(GuidoraWindowTest, OpensAShippedPageAndFollowsItsLinks)
 
     // Back and forward through the history.
     m_window.browser()->backward();
-    EXPECT_EQ(m_window.browser()->source(), QUrl::fromLocalFile(shippedHelp() + QStringLiteral("FormDettagliCategoria.htm")));
+    EXPECT_EQ(m_window.browser()->source(),
+        QUrl::fromLocalFile(shippedHelp() + QStringLiteral("FormDettagliCategoria.htm")));
     m_window.browser()->backward();
     EXPECT_EQ(m_window.browser()->source(), QUrl::fromLocalFile(mainPage));
     EXPECT_TRUE(m_window.browser()->isForwardAvailable());
@@ -147,11 +152,14 @@ TEST_F(GuidoraWindowTest, EveryShippedPageLinksOnlyToPagesThatExist)
                 }
                 if (format.isAnchor()) {
                     const QUrl href(format.anchorHref());
-                    const LinkDecision decision = LinkPolicy::decide(href, QUrl::fromLocalFile(shippedHelp() + name));
+                    const LinkDecision decision
+                        = LinkPolicy::decide(href, QUrl::fromLocalFile(shippedHelp() + name));
                     if (decision.kind == LinkDecision::Kind::OpenPage)
-                        EXPECT_TRUE(QFile::exists(decision.target.toLocalFile())) << href.toString().toStdString();
+                        EXPECT_TRUE(QFile::exists(decision.target.toLocalFile()))
+                            << href.toString().toStdString();
                     else
-                        EXPECT_EQ(decision.kind, LinkDecision::Kind::OpenExternal) << href.toString().toStdString();
+                        EXPECT_EQ(decision.kind, LinkDecision::Kind::OpenExternal)
+                            << href.toString().toStdString();
                 }
             }
         }
@@ -161,7 +169,8 @@ TEST_F(GuidoraWindowTest, EveryShippedPageLinksOnlyToPagesThatExist)
 TEST_F(GuidoraWindowTest, ARefusedLinkStaysOnThePageAndSaysWhy)
 {
     const QString page = m_dir.path() + QStringLiteral("/Pagina.htm");
-    writeFile(page, "<html><head><title>Prova</title></head><body><a href=\"dati.csv\">dati</a></body></html>");
+    writeFile(
+        page, "<html><head><title>Prova</title></head><body><a href=\"dati.csv\">dati</a></body></html>");
     writeFile(m_dir.path() + QStringLiteral("/dati.csv"), "a;b\n");
     m_window.openPage(page);
     m_window.followLink(QUrl(QStringLiteral("dati.csv")));

@@ -140,7 +140,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
-    const QString review = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + QLatin1Char('/') : QString();
+    const QString review
+        = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + QLatin1Char('/') : QString();
     QDir().mkpath(out);
     if (!review.isEmpty())
         QDir().mkpath(review);
@@ -159,7 +160,8 @@ int main(int argc, char** argv)
     const QString year = userFolder + QStringLiteral("Tabelle/2024/");
     writeTypes(userFolder + QStringLiteral("Tabelle/Tipologie.DAT"));
     writeSide(year + QStringLiteral("Casa.IN"),
-        { { 1, 10, "Stipendio", "Stipendio di gennaio", 1850.00 }, { 1, 22, "Svago", "Rimborso biglietti concerto", 45.00 } });
+        { { 1, 10, "Stipendio", "Stipendio di gennaio", 1850.00 },
+            { 1, 22, "Svago", "Rimborso biglietti concerto", 45.00 } });
     writeSide(year + QStringLiteral("Casa.OUT"),
         { { 1, 3, "Spesa", "Supermercato", 86.40 }, { 1, 8, "Bollette", "Luce dicembre", 71.25 },
             { 1, 12, "Auto", "Carburante", 60.00 }, { 1, 15, "Spesa", "Mercato rionale", 32.10 },
@@ -171,7 +173,8 @@ int main(int argc, char** argv)
     writeSide(year + QStringLiteral("Risparmi.IN"), { { 1, 10, "", "Accantonamento", 200.00 } });
     writeSide(year + QStringLiteral("Risparmi.OUT"), {});
     writeFileAtomically(year + QStringLiteral("Appunti.lst"),
-        "Pagare bollo auto entro marzo\r\nRinnovo assicurazione casa: 15/04\r\nControllare estratto conto carta\r\n");
+        "Pagare bollo auto entro marzo\r\nRinnovo assicurazione casa: 15/04\r\nControllare estratto conto "
+        "carta\r\n");
 
     FixedClock clock(QDateTime(QDate(2024, 1, 28), QTime(18, 30)));
     bool ok = true;

@@ -30,8 +30,8 @@ protected:
     {
         ASSERT_TRUE(m_app.isValid());
         setApplicationFolderForTests(m_app.path());
-        SystemFormats::override({ QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd/MM/yyyy"),
-            QStringLiteral("HH:mm:ss") });
+        SystemFormats::override(
+            { QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss") });
     }
     void TearDown() override
     {
@@ -51,7 +51,8 @@ TEST_F(AboutBoxTest, CreditsNameTheVersionAndTheProgramFilesDate)
     file.close();
     // The time is set on the written file, so no later write moves it.
     ASSERT_TRUE(file.open(QIODevice::Append));
-    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 42)), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 42)), QFileDevice::FileModificationTime));
     file.close();
 
     const QStringList lines = TFormAboutBox::creditLines(program);
@@ -95,11 +96,12 @@ TEST_F(AboutBoxTest, TheBoxShowsItsTextsAndClosesWithOk)
     EXPECT_EQ(size, QSize(312, 337));
     EXPECT_EQ(shownCredits, TFormAboutBox::creditLines(QCoreApplication::applicationFilePath()));
     EXPECT_FALSE(shownCredits[4].isEmpty()); // the test program itself has a date
-    EXPECT_TRUE(intro.contains(
-        QStringLiteral("Contivo è un programma gratuito, ma ogni contributo al suo sviluppo è bene accetto.")));
-    EXPECT_TRUE(intro.contains(QStringLiteral("Si può contribuire segnalando errori, o suggerendo migliorie e nuove "
-                                              "funzioni, oppure è possibile incentivare il progetto effettuando "
-                                              "una donazione.")));
+    EXPECT_TRUE(intro.contains(QStringLiteral(
+        "Contivo è un programma gratuito, ma ogni contributo al suo sviluppo è bene accetto.")));
+    EXPECT_TRUE(
+        intro.contains(QStringLiteral("Si può contribuire segnalando errori, o suggerendo migliorie e nuove "
+                                      "funzioni, oppure è possibile incentivare il progetto effettuando "
+                                      "una donazione.")));
     EXPECT_TRUE(contact.startsWith(QStringLiteral("Per eventuali segnalazioni scrivere a:")));
     EXPECT_TRUE(contact.contains(QStringLiteral("href=\"mailto:") + QLatin1String(kMakerContact)));
     EXPECT_TRUE(donation.contains(QStringLiteral("href=\"") + QLatin1String(kMakerWebSite)));
@@ -179,7 +181,8 @@ TEST(TipsWindowTest, ATipsFileShowsItsLinesBesideTheControlAndClosesWhenLeft)
     QPointer<TFormSuggerimenti> tips = ShowTipsFile(path, button);
     ASSERT_TRUE(tips);
     EXPECT_EQ(tips->windowTitle(), QStringLiteral("Suggerimenti"));
-    EXPECT_EQ(tips->lines(), (QStringList { QStringLiteral("Prima riga: perchè"), QStringLiteral("Seconda riga") }));
+    EXPECT_EQ(tips->lines(),
+        (QStringList { QStringLiteral("Prima riga: perchè"), QStringLiteral("Seconda riga") }));
     EXPECT_FALSE(tips->isModal());
     EXPECT_TRUE(tips->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowActive(tips));
@@ -194,7 +197,8 @@ TEST(TipsWindowTest, ATextGetsItsCaptionAsTheOnlyLine)
     QWidget owner;
     auto* button = new QPushButton(QStringLiteral("..."), &owner);
     owner.show();
-    QPointer<TFormSuggerimenti> tips = ShowTipsText(QStringLiteral("Messaggio"), QStringLiteral("Campo obbligatorio"), button);
+    QPointer<TFormSuggerimenti> tips
+        = ShowTipsText(QStringLiteral("Messaggio"), QStringLiteral("Campo obbligatorio"), button);
     ASSERT_TRUE(tips);
     EXPECT_EQ(tips->windowTitle(), QStringLiteral("Messaggio"));
     EXPECT_EQ(tips->lines(), QStringList { QStringLiteral("Campo obbligatorio") });
