@@ -3,6 +3,7 @@
 #include "app/BackupMenu.h"
 #include "app/ContivoApplication.h"
 #include "app/SettingsMenu.h"
+#include "app/HelpMenu.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
 #include "app/TerminationSignals.h"
@@ -59,6 +60,7 @@ int RunContivo(int argc, char** argv)
         mainWindow.setCategoryDialog(&categoryDialog);
         InstallBackupCommands(mainWindow);
         InstallSettingsCommand(mainWindow);
+        InstallHelpCommands(mainWindow);
         mainWindow.show();
         QApplication::exec();
     });

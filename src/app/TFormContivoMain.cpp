@@ -15,6 +15,7 @@
 #include "storage/TDC.h"
 #include "support/Appearance.h"
 #include "support/Guard.h"
+#include "support/Help.h"
 #include "support/MessageBoxes.h"
 #include "support/Seams.h"
 
@@ -110,6 +111,7 @@ TFormContivoMain::TFormContivoMain(TDC& dc, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormContivoMain"));
     setWindowTitle(QStringLiteral("Contivo - Categorie"));
+    EnableHelpKey(this);
     resize(1000, 680);
 
     buildToolBar();

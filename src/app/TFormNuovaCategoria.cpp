@@ -3,6 +3,7 @@
 #include "config/Startup.h"
 #include "lang/Language.h"
 #include "support/Appearance.h"
+#include "support/Help.h"
 
 #include <QFileInfo>
 
@@ -24,6 +25,7 @@ TFormNuovaCategoria::TFormNuovaCategoria(QWidget* parent)
 {
     setObjectName(QStringLiteral("FormNuovaCategoria"));
     setWindowTitle(QStringLiteral("Nuova Categoria"));
+    EnableHelpKey(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* group = new QGroupBox(QStringLiteral("Inserimento nuova categoria"));

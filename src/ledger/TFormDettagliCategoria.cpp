@@ -12,6 +12,7 @@
 #include "storage/TDC.h"
 #include "support/Appearance.h"
 #include "support/Guard.h"
+#include "support/Help.h"
 #include "support/MessageBoxes.h"
 #include "support/Widgets.h"
 
@@ -118,6 +119,7 @@ TFormDettagliCategoria::TFormDettagliCategoria(QWidget* parent, TDC* dc)
 {
     setObjectName(QStringLiteral("FormDettagliCategoria"));
     setWindowTitle(QStringLiteral("Dettagli categoria"));
+    EnableHelpKey(this);
     // The design size 663 x 513 fits a font of about 5 pixels per character; larger fonts widen
     // the window in proportion so the comment column keeps its share.
     const double scale = std::clamp(fontMetrics().averageCharWidth() / 5.0, 1.0, 1.5);

@@ -1,5 +1,6 @@
 #include "Help.h"
 
+#include "Guard.h"
 #include "SystemHelpers.h"
 
 #include "base/AtomicFile.h"
@@ -7,8 +8,12 @@
 #include "config/IniFile.h"
 #include "platform/Folders.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 namespace contivo {
@@ -143,6 +148,58 @@ QString GetFieldHelp(const QWidget* window, const QWidget* control, QLabel* labe
         label->setText(text);
     }
     return text;
+}
+
+namespace {
+
+// One application-wide filter: a key release reaches the focused control first and then its
+// parents, so watching the application is the one place that sees F1 wherever the focus is.
+class HelpKeyFilter : public QObject {
+public:
+    static HelpKeyFilter& instance()
+    {
+        static QPointer<HelpKeyFilter> filter;
+        if (!filter) {
+            filter = new HelpKeyFilter(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(filter);
+        }
+        return *filter;
+    }
+
+    void add(const QString& windowName) { m_names.insert(windowName); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyRelease || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->isAutoRepeat() || key->modifiers() != Qt::NoModifier)
+            return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (!window || !m_names.contains(window->objectName()))
+            return false;
+        guarded([window] { ShowHelp(window); });
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+    QSet<QString> m_names;
+};
+
+}
+
+void EnableHelpKey(QWidget* window)
+{
+    if (window)
+        EnableHelpKey(window->objectName());
+}
+
+void EnableHelpKey(const QString& windowName)
+{
+    if (!windowName.isEmpty() && QCoreApplication::instance())
+        HelpKeyFilter::instance().add(windowName);
 }
 
 }

@@ -38,4 +38,12 @@ QString GetFieldHelp(const QWidget* window, const QWidget* control, QLabel* labe
 /// Helper/Helper.ini in the application folder.
 QString FieldHelpFile();
 
+/// F1 in the window shows its help page (ShowHelp when the key is released). Windows of the program
+/// call this once they have their object name.
+void EnableHelpKey(QWidget* window);
+
+/// F1 in any window with this object name shows its help page: for windows built outside the
+/// program's own code (the backup library's management window).
+void EnableHelpKey(const QString& windowName);
+
 }

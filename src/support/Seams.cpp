@@ -1,6 +1,7 @@
 #include "support/Seams.h"
 
 #include <QDialog>
+#include <QProcess>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -141,6 +142,49 @@ FixedClock::FixedClock(const QDateTime& moment)
 FixedClock::~FixedClock()
 {
     Clock::setInstance(m_previous);
+}
+
+namespace {
+
+class DetachedStarter : public ProcessStarter {
+public:
+    bool startDetached(const QString& program, const QStringList& arguments) override
+    {
+        return QProcess::startDetached(program, arguments);
+    }
+};
+
+ProcessStarter* currentStarter = nullptr;
+
+}
+
+ProcessStarter& ProcessStarter::instance()
+{
+    static DetachedStarter starter;
+    return currentStarter ? *currentStarter : starter;
+}
+
+ProcessStarter* ProcessStarter::setInstance(ProcessStarter* starter)
+{
+    ProcessStarter* previous = currentStarter;
+    currentStarter = starter;
+    return previous;
+}
+
+RecordingProcessStarter::RecordingProcessStarter()
+    : m_previous(ProcessStarter::setInstance(this))
+{
+}
+
+RecordingProcessStarter::~RecordingProcessStarter()
+{
+    ProcessStarter::setInstance(m_previous);
+}
+
+bool RecordingProcessStarter::startDetached(const QString& program, const QStringList& arguments)
+{
+    m_starts.append({ program, arguments });
+    return !m_fails;
 }
 
 }

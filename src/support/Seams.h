@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <functional>
@@ -116,6 +117,43 @@ public:
 private:
     QDateTime m_moment;
     Clock* m_previous;
+};
+
+/// Starts outside programs without waiting (RunCommand, the help viewer). Tests install a recorder
+/// so they can check what would be started without starting it.
+class ProcessStarter {
+public:
+    virtual ~ProcessStarter() = default;
+    /// Starts the program with the arguments, detached; true when it was started.
+    virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+
+    static ProcessStarter& instance();
+    /// Installs a starter (not owned); nullptr restores the default (QProcess::startDetached).
+    /// Returns the one replaced.
+    static ProcessStarter* setInstance(ProcessStarter* starter);
+};
+
+/// A starter that only records the programs asked for and reports them started (or not, when told
+/// to fail); installs itself for its lifetime.
+class RecordingProcessStarter : public ProcessStarter {
+public:
+    struct Start {
+        QString program;
+        QStringList arguments;
+    };
+    RecordingProcessStarter();
+    ~RecordingProcessStarter() override;
+    RecordingProcessStarter(const RecordingProcessStarter&) = delete;
+    RecordingProcessStarter& operator=(const RecordingProcessStarter&) = delete;
+
+    bool startDetached(const QString& program, const QStringList& arguments) override;
+    const QList<Start>& starts() const { return m_starts; }
+    void setFails(bool fails) { m_fails = fails; }
+
+private:
+    QList<Start> m_starts;
+    bool m_fails = false;
+    ProcessStarter* m_previous;
 };
 
 }

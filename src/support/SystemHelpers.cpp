@@ -2,6 +2,7 @@
 
 #include "platform/SystemFolders.h"
 #include "support/MessageBoxes.h"
+#include "support/Seams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -235,7 +236,7 @@ bool RunCommand(const QString& commandLine)
     int code = ENOENT;
     if (!words.isEmpty()) {
         const QString program = words.takeFirst();
-        if (QProcess::startDetached(program, words))
+        if (ProcessStarter::instance().startDetached(program, words))
             return true;
         const bool exists = program.contains(QLatin1Char('/'))
             ? QFileInfo::exists(program)

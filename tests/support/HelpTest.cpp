@@ -1,6 +1,9 @@
 #include "support/Help.h"
 
 #include "platform/Folders.h"
+#include "support/MessageBoxes.h"
+#include "support/Seams.h"
+#include "support/TestSeams.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +122,76 @@ TEST_F(HelpTest, ReadOnlyApplicationFolderPutsPlaceholdersInTheUserFolder)
     ShowHelp(&m_window);
     QFile::setPermissions(help, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(QFile::exists(m_user.path() + QStringLiteral("/Help/FormProva.htm")));
+}
+
+TEST_F(HelpTest, FieldHelpWithoutTheFileIsEmptyAndLeavesTheLabel)
+{
+    ASSERT_FALSE(QFile::exists(FieldHelpFile()));
+    QLineEdit field(&m_window);
+    field.setObjectName(QStringLiteral("EditS_Descrizione"));
+    QLabel label(QStringLiteral("prima"));
+    const QColor before = label.palette().color(QPalette::WindowText);
+    EXPECT_EQ(GetFieldHelp(&m_window, &field, &label), QString());
+    EXPECT_EQ(label.text(), QStringLiteral("prima"));
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), before);
+}
+
+// F1 anywhere in an enabled window starts the viewer with the page as its one argument; the start
+// goes through the recording starter, so no process runs. An application folder with a blank in
+// its path still gives exactly one argument.
+TEST_F(HelpTest, F1StartsTheViewerOnThePageThroughTheStarter)
+{
+    for (const QString& sub : { QStringLiteral("plain"), QStringLiteral("with blank") }) {
+        SCOPED_TRACE(sub.toStdString());
+        const QString appFolder = m_app.path() + QLatin1Char('/') + sub;
+        QDir().mkpath(appFolder + QStringLiteral("/Help"));
+        setApplicationFolderForTests(appFolder);
+        const QString page = appFolder + QStringLiteral("/Help/FormProva.htm");
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><body>Prova</body></html>");
+        file.close();
+
+        QLineEdit field(&m_window);
+        EnableHelpKey(&m_window);
+        RecordingProcessStarter starter;
+        QTest::keyRelease(&field, Qt::Key_F1);
+        ASSERT_EQ(starter.starts().size(), 1);
+        EXPECT_EQ(starter.starts()[0].program, appFolder + QStringLiteral("/Help/Guidora"));
+        EXPECT_EQ(starter.starts()[0].arguments, QStringList { page });
+
+        // Other keys, and F1 with a modifier, start nothing.
+        QTest::keyRelease(&field, Qt::Key_F2);
+        QTest::keyRelease(&field, Qt::Key_F1, Qt::ShiftModifier);
+        EXPECT_EQ(starter.starts().size(), 1);
+    }
+}
+
+TEST_F(HelpTest, F1InAWindowWithoutHelpKeyStartsNothing)
+{
+    QWidget other;
+    other.setObjectName(QStringLiteral("FormSenzaAiuto"));
+    RecordingProcessStarter starter;
+    QTest::keyRelease(&other, Qt::Key_F1);
+    EXPECT_TRUE(starter.starts().isEmpty());
+    EXPECT_FALSE(QFile::exists(HelpFolder() + QStringLiteral("FormSenzaAiuto.htm")));
+}
+
+TEST_F(HelpTest, AViewerThatCannotStartIsReportedWithTheCommandLine)
+{
+    QFile page(HelpFolder() + QStringLiteral("FormProva.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    RecordingProcessStarter starter;
+    starter.setFails(true);
+    contivo::testing::ScriptedDialogProvider dialogs;
+    dialogs.answerMessage(IDOK);
+    ShowHelp(&m_window);
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    EXPECT_EQ(dialogs.calls()[0].title, QStringLiteral("Error executing command"));
+    EXPECT_TRUE(dialogs.calls()[0].text.startsWith(
+        QStringLiteral("Trying to open \"") + HelpViewerPath() + QStringLiteral(" \"") + page.fileName()))
+        << dialogs.calls()[0].text.toStdString();
 }
 
 }
