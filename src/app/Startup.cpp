@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/BackupMenu.h"
+#include "app/TablesMenu.h"
 #include "app/ContivoApplication.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
@@ -57,6 +58,7 @@ int RunContivo(int argc, char** argv)
         TFormNuovaCategoria categoryDialog(&mainWindow);
         mainWindow.setCategoryDialog(&categoryDialog);
         InstallBackupCommands(mainWindow);
+        InstallTableCommands(mainWindow, dataModule);
         mainWindow.show();
         QApplication::exec();
     });

@@ -109,11 +109,15 @@ private:
     void resizeColumns(Side& l);
     void followGridRow(Side& l, int row);
     void buildTypeList();
+    /// Reads the types again after they changed; typesChanged schedules it once per burst.
+    void refreshTypeList();
+    void typesChanged();
 
     LedgerComputation m_ledger;
     ElencoTipologie m_typeList;
     int m_typeBoxWidth = 64;
     bool m_shown = false;
+    bool m_typeListPending = false;
     bool m_loaded = false; ///< the category's files have been loaded once
 
     QMainWindow* m_body = nullptr;
