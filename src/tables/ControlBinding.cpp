@@ -21,30 +21,32 @@
 #include <QTextEdit>
 
 #include <array>
+#include <typeinfo>
 
 namespace contivo {
 
 namespace {
 
-// The one table of bindable classes: a control takes part only when its exact class is listed.
+// The one table of bindable classes: a control takes part only when its exact (dynamic) class is
+// listed; typeid tells a subclass apart even when it declares no meta-object of its own.
 struct BindableClass {
-    const QMetaObject* meta;
+    const std::type_info& type;
     BindKind kind;
 };
 const std::array<BindableClass, 11>& bindableClasses()
 {
     static const std::array<BindableClass, 11> table { {
-        { &QLineEdit::staticMetaObject, BindKind::Edit },
-        { &QPlainTextEdit::staticMetaObject, BindKind::Memo },
-        { &QTextEdit::staticMetaObject, BindKind::Memo },
-        { &QComboBox::staticMetaObject, BindKind::Combo },
-        { &QCheckBox::staticMetaObject, BindKind::Check },
-        { &QDateEdit::staticMetaObject, BindKind::Date },
-        { &CalcEdit::staticMetaObject, BindKind::Calc },
-        { &QDoubleSpinBox::staticMetaObject, BindKind::Currency },
-        { &QSpinBox::staticMetaObject, BindKind::Spin },
-        { &FileNameEdit::staticMetaObject, BindKind::FileName },
-        { &DirectoryEdit::staticMetaObject, BindKind::Directory },
+        { typeid(QLineEdit), BindKind::Edit },
+        { typeid(QPlainTextEdit), BindKind::Memo },
+        { typeid(QTextEdit), BindKind::Memo },
+        { typeid(QComboBox), BindKind::Combo },
+        { typeid(QCheckBox), BindKind::Check },
+        { typeid(QDateEdit), BindKind::Date },
+        { typeid(CalcEdit), BindKind::Calc },
+        { typeid(QDoubleSpinBox), BindKind::Currency },
+        { typeid(QSpinBox), BindKind::Spin },
+        { typeid(FileNameEdit), BindKind::FileName },
+        { typeid(DirectoryEdit), BindKind::Directory },
     } };
     return table;
 }
@@ -283,9 +285,9 @@ BindKind bindKindOf(const QObject* control)
 {
     if (!control)
         return BindKind::None;
-    const QMetaObject* meta = control->metaObject();
+    const std::type_info& type = typeid(*control);
     for (const BindableClass& c : bindableClasses())
-        if (c.meta == meta)
+        if (c.type == type)
             return c.kind;
     return BindKind::None;
 }

@@ -30,7 +30,7 @@ enum class BindKind {
     Directory, ///< DirectoryEdit: edit with a folder-picker button
 };
 
-/// The kind of a control by its exact class; None for every other class.
+/// The kind of a control by its exact class (a subclass is None); None for every other class.
 BindKind bindKindOf(const QObject* control);
 
 /// The key separator of EditKS_ combo boxes: key, " - ", description.

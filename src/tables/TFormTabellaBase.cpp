@@ -29,7 +29,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QCloseEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -64,6 +66,8 @@ TFormTabellaBase::TFormTabellaBase(QWidget* parent)
 TFormTabellaBase::~TFormTabellaBase()
 {
     qApp->removeEventFilter(this);
+    // The controls lose the focus while they are destroyed: no hint handler may run by then.
+    WireFieldFocusHandlers(this, {}, {});
 }
 
 void TFormTabellaBase::buildWindow()
@@ -150,8 +154,6 @@ void TFormTabellaBase::buildWindow()
     m_grid->verticalHeader()->setDefaultSectionSize(20);
     m_grid->verticalHeader()->setFixedWidth(14);
     m_grid->setAlternatingRowColors(true);
-    m_grid->installEventFilter(this);
-    m_grid->viewport()->installEventFilter(this);
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
         guardedSlot(this, &TFormTabellaBase::GridScrollVert));
     main->addWidget(m_grid, 1);
@@ -182,7 +184,6 @@ void TFormTabellaBase::buildWindow()
     m_btnEspandiHelper->setText(QStringLiteral("..."));
     m_btnEspandiHelper->setFixedSize(20, 18);
     m_btnEspandiHelper->setCursor(Qt::PointingHandCursor);
-    m_btnEspandiHelper->installEventFilter(this);
     infoLayout->addWidget(m_btnEspandiHelper, 0, Qt::AlignBottom);
     info->setMinimumHeight(40);
     bottomLayout->addWidget(info, 1);
@@ -205,7 +206,8 @@ void TFormTabellaBase::buildWindow()
         "BtnElimina", "Elimina", "Elimina la riga attualmente selezionata.", &TFormTabellaBase::BtnEliminaClick);
     main->addWidget(bottom);
 
-    // The window sees keys before its controls (F1 anywhere in it).
+    // The window sees keys before its controls (F1 anywhere in it); the same filter sees the
+    // grid's keys and clicks and the "..." panel's click.
     qApp->installEventFilter(this);
 }
 

@@ -6,6 +6,7 @@
 #include "tables/CalcEdit.h"
 #include "tables/ControlBinding.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,7 +32,7 @@ public:
 };
 
 class BindingTest : public TablesFixture {
-protected:
+public:
     void SetUp() override
     {
         TablesFixture::SetUp();
@@ -242,28 +243,33 @@ TEST_F(BindingTest, NamesThatDoNotBindAndSuffixes)
     EXPECT_EQ(other->text(), QString());
     EXPECT_EQ(lower->text(), QString());
     // A suffix picks the second set of controls and is dropped before the field is taken.
-    auto* second = make<QLineEdit>("EditS_NomeBis");
+    auto* bis = make<QLineEdit>("EditS_NomeBis");
+    c<QLineEdit>("EditS_Conto_Banca")->clear();
     FieldsToControls(t, &window, true, QStringLiteral("Bis"));
-    EXPECT_EQ(second->text(), QStringLiteral("Mario"));
+    EXPECT_EQ(bis->text(), QStringLiteral("Mario"));
     EXPECT_EQ(c<QLineEdit>("EditS_Conto_Banca")->text(), QString()) << "controls without the suffix are left alone";
 }
 
 TEST_F(BindingTest, AValueTheFieldRefusesStopsAndPointsAtItsControl)
 {
+    // On the second page: a text control, then (created after it) the amount that is refused.
+    c<CalcEdit>("EditS_Importo")->setObjectName(QStringLiteral("Importo"));
+    auto* before = make<QLineEdit>("EditS_Conto", second);
+    auto* amount = make<CalcEdit>("EditS_Importo", second);
     FieldsToControls(t, &window);
-    c<QLineEdit>("EditS_Nome")->setText(QStringLiteral("Prima"));
-    c<CalcEdit>("EditS_Importo")->setText(QStringLiteral("dodici"));
-    window.activateWindow();
+    before->setText(QStringLiteral("Prima"));
+    amount->setText(QStringLiteral("dodici"));
+    QApplication::setActiveWindow(&window);
     t.Edit();
     EXPECT_EQ(ControlsToFields(t, &window, label), QStringLiteral("Importo"));
-    EXPECT_EQ(field("Nome"), QStringLiteral("Prima")) << "fields before it stay assigned in the pending row";
+    EXPECT_EQ(field("Conto"), QStringLiteral("Prima")) << "fields before it stay assigned in the pending row";
     t.Cancel();
-    EXPECT_EQ(field("Nome"), QStringLiteral("Mario"));
+    EXPECT_EQ(field("Conto"), QString());
     EXPECT_EQ(label->text(), QStringLiteral("Il campo specificato non è nel formato corretto"));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("Pagine"));
     EXPECT_EQ(tabs->currentWidget(), second) << "the page holding the control is brought forward";
-    EXPECT_TRUE(c<CalcEdit>("EditS_Importo")->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_TRUE(amount->hasFocus());
 }
 
 TEST_F(BindingTest, LengthsFollowStringFieldSizesOnly)

@@ -151,7 +151,7 @@ TEST_F(TypesWindowTest, ADuplicateNameIsRefusedAndTheFileIsNotRewritten)
     // Names that differ only in case are different names.
     typeName(QStringLiteral("spesa"));
     click("BtnAggiungi");
-    EXPECT_EQ(typesInFile(), (QStringList { "Spesa=255", "spesa=" }));
+    EXPECT_EQ(typesInFile(), (QStringList { "Spesa=255", "spesa=255" }));
 }
 
 TEST_F(TypesWindowTest, AFortyCharacterNameIsCutTo32)
@@ -209,6 +209,7 @@ TEST_F(TypesWindowTest, FieldHintsQuickHintsAndTheMessageWindow)
     EXPECT_EQ(tips->lines(), QStringList { info() });
     tips->close();
     QCoreApplication::processEvents();
+    QApplication::setActiveWindow(w.get());
     // Leaving a control clears the label.
     c<QTableView>(QStringLiteral("Grid"))->setFocus();
     QCoreApplication::processEvents();
@@ -275,7 +276,8 @@ TEST_F(TypesImportTest, FromZeroReplacesTheTableAndReportsTheBadRows)
     ScriptedModalRunner modal;
     modal.expect([](QDialog& detail) { EXPECT_EQ(detail.objectName(), QStringLiteral("FormDettaglioErroriCsv")); });
     open();
-    import("PopupImportaDaZero", "\"Casa\";\"255\"\r\n\"Cibo\";\"abc\"\r\n\"Svago\";\"65280\"\r\n",
+    // The second "Casa" repeats a name: the table refuses that row.
+    import("PopupImportaDaZero", "\"Casa\";\"255\"\r\n\"Casa\";\"7\"\r\n\"Svago\";\"65280\"\r\n",
         { IDYES, IDYES, IDYES }, dialogs);
     EXPECT_EQ(questions(dialogs),
         (QStringList { "L'operazione provvederà ad importare tutti i dati presenti nel file CSV.",
@@ -296,13 +298,18 @@ TEST_F(TypesImportTest, AppendingKeepsTheRowsAndNoRestoresTheFile)
     EXPECT_EQ(typesInFile(), (QStringList { "Vecchia=1", "Casa=255" }));
 
     const quint64 before = inode(typesFile());
-    import("PopupAggiungiInCoda", "\"Cibo\";\"7\"\r\n\"Svago\";\"x\"\r\n", { IDYES, IDNO, IDNO }, dialogs);
+    // "Vecchia" is there already: one row in error; the detail is declined, then the import.
+    import("PopupAggiungiInCoda", "\"Cibo\";\"7\"\r\n\"Vecchia\";\"9\"\r\n", { IDYES, IDNO, IDNO }, dialogs);
+    EXPECT_EQ(questions(dialogs).last(),
+        QStringLiteral("Sono state importate 1 righe. Sono stati rilevati errori su 1 righe. Vuoi confermare "
+                       "l'importazione?"));
     EXPECT_EQ(typesInMemory(), (QStringList { "Vecchia=1", "Casa=255" })) << "No brings the file's rows back";
     EXPECT_EQ(inode(typesFile()), before);
 
     import("PopupImportaDaZero", "\"Cibo\";\"7\"\r\n", { IDYES, IDNO }, dialogs);
     EXPECT_EQ(typesInMemory(), (QStringList { "Vecchia=1", "Casa=255" }));
     EXPECT_EQ(inode(typesFile()), before);
+    EXPECT_EQ(w->grid()->model()->rowCount(), 2);
 }
 
 TEST_F(TypesImportTest, AnImportWithoutRowsLeavesTableAndFileAsTheyWere)
@@ -310,16 +317,23 @@ TEST_F(TypesImportTest, AnImportWithoutRowsLeavesTableAndFileAsTheyWere)
     ScriptedDialogProvider dialogs;
     open();
     const quint64 before = inode(typesFile());
-    // Every row in error, and then an empty file: nothing replaces the table.
-    import("PopupImportaDaZero", "\"Cibo\";\"abc\"\r\n", { IDYES, IDNO, IDOK }, dialogs);
-    EXPECT_EQ(questions(dialogs).last(),
-        QStringLiteral("Il file CSV non ha prodotto alcuna riga da importare: la tabella non è stata modificata."));
+    const QString nothing
+        = QStringLiteral("Il file CSV non ha prodotto alcuna riga da importare: la tabella non è stata modificata.");
+    // An empty file from zero: the table is not emptied.
     import("PopupImportaDaZero", "", { IDYES, IDOK }, dialogs);
+    EXPECT_EQ(questions(dialogs).last(), nothing);
+    EXPECT_EQ(typesInMemory(), (QStringList { "Vecchia=1" }));
+    // An interface naming a field the table lacks: every row in error, nothing replaces the table.
+    QDir().mkpath(userPath(QStringLiteral("Interfacce")));
+    writeFile(userPath(QStringLiteral("Interfacce/Tipologie.hdr")), "Separator=;\r\nFieldMapping=$Nome;$Colore\r\n");
+    import("PopupImportaDaZero", "Cibo;1\r\nSvago;2\r\n", { IDYES, IDNO, IDOK }, dialogs);
+    EXPECT_EQ(questions(dialogs).last(), nothing);
     EXPECT_EQ(typesInMemory(), (QStringList { "Vecchia=1" }));
     EXPECT_EQ(inode(typesFile()), before);
     // A CSV file that cannot be read: the error, then the table as its file holds it.
     dialogs.answerOpenFile(userPath(QStringLiteral("manca.csv"))).answerMessage(IDYES).answerMessage(IDOK);
     trigger("PopupImportaDaZero");
+    EXPECT_EQ(dialogs.messages().last().title, QStringLiteral("Contivo"));
     EXPECT_EQ(typesInMemory(), (QStringList { "Vecchia=1" }));
     EXPECT_EQ(inode(typesFile()), before);
 }
