@@ -230,6 +230,23 @@ TEST_F(TypesWindowTest, FieldHintsQuickHintsAndTheMessageWindow)
     EXPECT_TRUE(quick->lines().first().startsWith(QStringLiteral("Per aggiungere una tipologia")));
 }
 
+TEST_F(TypesWindowTest, F1AnywhereInTheWindowAsksForItsHelpPage)
+{
+    // A private application folder: the first F1 writes the window's placeholder page there.
+    QTemporaryDir app;
+    setApplicationFolderForTests(app.path());
+    open();
+    QApplication::setActiveWindow(w.get());
+    nameEdit()->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(nameEdit(), Qt::Key_F1);
+    const QString page = app.path() + QStringLiteral("/Help/FormTblTipologie.htm");
+    EXPECT_TRUE(QFile::exists(page));
+    EXPECT_TRUE(readFile(page).contains("Elenco tipologie movimenti"));
+    w.reset();
+    setApplicationFolderForTests(QStringLiteral(CONTIVO_APPDIR));
+}
+
 TEST_F(TypesWindowTest, TipsWindowOpensToTheLeftNearTheRightEdge)
 {
     const QSize screen(1000, 700);
