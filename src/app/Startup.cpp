@@ -1,10 +1,10 @@
 #include "app/Startup.h"
 
 #include "app/BackupMenu.h"
-#include "app/TablesMenu.h"
 #include "app/ContivoApplication.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
+#include "app/TablesMenu.h"
 #include "app/TerminationSignals.h"
 #include "base/AppInfo.h"
 #include "diag/ExceptionReport.h"

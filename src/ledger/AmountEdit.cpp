@@ -1,6 +1,5 @@
 #include "ledger/AmountEdit.h"
 
-
 namespace contivo::ledger {
 
 AmountEdit::AmountEdit(QWidget* parent)

@@ -550,7 +550,8 @@ void TFormDettagliCategoria::buildTypeList()
     if (name) {
         // A type without a colour counts as colour 0.
         for (t.First(); !t.Eof(); t.Next())
-            m_typeList.append(name->AsString(), colour && !colour->IsNull() ? static_cast<int>(colour->AsInteger()) : 0);
+            m_typeList.append(
+                name->AsString(), colour && !colour->IsNull() ? static_cast<int>(colour->AsInteger()) : 0);
         t.First();
     }
     m_income->type->setTypeList(&m_typeList);
@@ -573,7 +574,8 @@ void TFormDettagliCategoria::refreshTypeList()
     if (name && t.Active() && t.State() == TableState::Browse) {
         for (int row = 0; row < t.RecordCount(); ++row) {
             const FieldValue c = colour ? t.VisibleValue(row, colour->Index()) : FieldValue();
-            m_typeList.append(t.VisibleValue(row, name->Index()).text(), c.isNull() ? 0 : static_cast<int>(c.integer()));
+            m_typeList.append(
+                t.VisibleValue(row, name->Index()).text(), c.isNull() ? 0 : static_cast<int>(c.integer()));
         }
     }
     m_income->type->setTypeList(&m_typeList);

@@ -160,10 +160,10 @@ public:
         grid->addWidget(m_display, 0, 0, 1, 5);
         const QString sep = QString(SystemFormats::decimalSeparator());
         const QStringList keys = { QStringLiteral("C"), QStringLiteral("\u2190"), QStringLiteral("%"),
-            QStringLiteral("/"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("*"),
-            QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("-"), QStringLiteral("1"),
-            QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("+"), QStringLiteral("\u00B1"),
-            QStringLiteral("0"), sep, QStringLiteral("=") };
+            QStringLiteral("/"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
+            QStringLiteral("*"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+            QStringLiteral("-"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+            QStringLiteral("+"), QStringLiteral("\u00B1"), QStringLiteral("0"), sep, QStringLiteral("=") };
         for (int i = 0; i < keys.size(); ++i) {
             auto* b = new QPushButton(keys[i], this);
             b->setObjectName(QStringLiteral("Tasto") + QString::number(i));
@@ -272,7 +272,8 @@ double CalcEdit::value(bool* ok) const
 
 void CalcEdit::setValue(double value)
 {
-    setText(m_decimals >= 0 ? SystemFormats::formatFixed(value, m_decimals) : SystemFormats::formatGeneral(value));
+    setText(m_decimals >= 0 ? SystemFormats::formatFixed(value, m_decimals)
+                            : SystemFormats::formatGeneral(value));
 }
 
 void CalcEdit::showCalculator()
@@ -299,7 +300,8 @@ void CalcEdit::showCalculator()
 void CalcEdit::keyPressEvent(QKeyEvent* event)
 {
     // Alt+Down or F4 drops the calculator down, as a combo box drops its list.
-    if ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) || event->key() == Qt::Key_F4) {
+    if ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier))
+        || event->key() == Qt::Key_F4) {
         showCalculator();
         return;
     }

@@ -131,8 +131,8 @@ QString lineText(const Bound& b)
     case BindKind::Currency:
         return static_cast<QAbstractSpinBox*>(b.widget)->text().isEmpty()
             ? QString()
-            : SystemFormats::formatFixed(
-                static_cast<QDoubleSpinBox*>(b.widget)->value(), static_cast<QDoubleSpinBox*>(b.widget)->decimals());
+            : SystemFormats::formatFixed(static_cast<QDoubleSpinBox*>(b.widget)->value(),
+                static_cast<QDoubleSpinBox*>(b.widget)->decimals());
     case BindKind::Spin:
         return static_cast<QSpinBox*>(b.widget)->cleanText();
     default:
@@ -351,7 +351,8 @@ void FieldsToControls(RecordTable& table, QObject* owner, bool overwrite, const 
         default:
             if (overwrite || lineEmpty(b)) {
                 const QString t = f.AsString();
-                setLineText(b, b.prefix == Prefix::Password && !t.isEmpty() ? DecipherText(t, derivedKey()) : t);
+                setLineText(
+                    b, b.prefix == Prefix::Password && !t.isEmpty() ? DecipherText(t, derivedKey()) : t);
             }
             break;
         }
@@ -495,7 +496,8 @@ DirectoryEdit::DirectoryEdit(QWidget* parent)
 
 void DirectoryEdit::pickFolder()
 {
-    const QString chosen = DialogProvider::instance().chooseFolder(window(), QStringLiteral("Cartella"), text());
+    const QString chosen
+        = DialogProvider::instance().chooseFolder(window(), QStringLiteral("Cartella"), text());
     if (!chosen.isEmpty())
         setText(chosen);
 }

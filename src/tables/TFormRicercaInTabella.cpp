@@ -51,8 +51,8 @@ std::vector<ColumnField> ColumnFieldList(const QTableView& grid)
         const int column = header->logicalIndex(visual);
         if (grid.isColumnHidden(column))
             continue;
-        result.push_back(
-            { model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), model->fieldOfColumn(column) });
+        result.push_back({ model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+            model->fieldOfColumn(column) });
     }
     return result;
 }
@@ -127,12 +127,14 @@ void TFormRicercaInTabella::buildWindow()
     prossimo->setObjectName(QStringLiteral("BtnCercaProssimo"));
     prossimo->setToolTip(QStringLiteral("Cerca il prossimo record che soddisfa i criteri di ricerca."));
     prossimo->setDefault(true);
-    connect(prossimo, &QPushButton::clicked, this, guardedSlot(this, &TFormRicercaInTabella::BtnCercaProssimoClick));
+    connect(prossimo, &QPushButton::clicked, this,
+        guardedSlot(this, &TFormRicercaInTabella::BtnCercaProssimoClick));
     auto* conferma = new QPushButton(QStringLiteral("Conferma"), bottom);
     conferma->setObjectName(QStringLiteral("BtnConferma"));
     conferma->setToolTip(QStringLiteral("Chiude la finestra di ricerca."));
     conferma->setAutoDefault(false);
-    connect(conferma, &QPushButton::clicked, this, guardedSlot(this, &TFormRicercaInTabella::BtnConfermaClick));
+    connect(
+        conferma, &QPushButton::clicked, this, guardedSlot(this, &TFormRicercaInTabella::BtnConfermaClick));
     for (QPushButton* b : { prossimo, conferma }) {
         b->setMinimumSize(84, 28);
         h->addWidget(b, 0, Qt::AlignBottom);
@@ -161,8 +163,9 @@ QWidget* TFormRicercaInTabella::buildStandardPage()
     m_checkCaseSensitive->setObjectName(QStringLiteral("CheckCaseSensitive"));
     g->addWidget(m_checkAlmenoUnaParola, 1, 0);
     g->addWidget(m_checkTutteLeParole, 1, 1);
-    g->addWidget(m_checkCaseSensitive, 1, 2);
-    connect(m_checkAlmenoUnaParola, &QCheckBox::clicked, this, &TFormRicercaInTabella::CheckAlmenoUnaParolaClick);
+    g->addWidget(m_checkCaseSensitive, 2, 0, 1, 3);
+    connect(
+        m_checkAlmenoUnaParola, &QCheckBox::clicked, this, &TFormRicercaInTabella::CheckAlmenoUnaParolaClick);
     connect(m_checkTutteLeParole, &QCheckBox::clicked, this, &TFormRicercaInTabella::CheckTutteLeParoleClick);
     v->addWidget(global);
 
@@ -196,8 +199,10 @@ QWidget* TFormRicercaInTabella::buildStandardPage()
     f->addLayout(middle, 1, 1);
     connect(add, &QPushButton::clicked, this, &TFormRicercaInTabella::BtnAggiungiCampoClick);
     connect(remove, &QPushButton::clicked, this, &TFormRicercaInTabella::BtnTogliCampoClick);
-    connect(m_listaCampi, &QListWidget::itemDoubleClicked, this, &TFormRicercaInTabella::BtnAggiungiCampoClick);
-    connect(m_listaCampiRicerca, &QListWidget::itemDoubleClicked, this, &TFormRicercaInTabella::BtnTogliCampoClick);
+    connect(
+        m_listaCampi, &QListWidget::itemDoubleClicked, this, &TFormRicercaInTabella::BtnAggiungiCampoClick);
+    connect(m_listaCampiRicerca, &QListWidget::itemDoubleClicked, this,
+        &TFormRicercaInTabella::BtnTogliCampoClick);
     v->addWidget(fields, 1);
     return page;
 }
@@ -206,12 +211,17 @@ QWidget* TFormRicercaInTabella::buildMultiplePage()
 {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("TabRicercaMultipla"));
+    // Four panels of three rows share the fixed window: a slightly smaller type keeps them whole.
+    QFont compact = page->font();
+    if (compact.pointSizeF() > 8)
+        compact.setPointSizeF(compact.pointSizeF() * 0.9);
+    page->setFont(compact);
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(3, 3, 3, 3);
     auto* group = new QGroupBox(QStringLiteral("Condizioni ricerca globale"), page);
     auto* gv = new QVBoxLayout(group);
-    gv->setContentsMargins(4, 4, 4, 4);
-    gv->setSpacing(3);
+    gv->setContentsMargins(3, 2, 3, 2);
+    gv->setSpacing(2);
     for (int i = 0; i < 4; ++i) {
         const QString n = QString::number(i + 1);
         Panel& p = m_panels[static_cast<size_t>(i)];
@@ -219,8 +229,8 @@ QWidget* TFormRicercaInTabella::buildMultiplePage()
         static_cast<QFrame*>(p.panel)->setFrameShape(QFrame::StyledPanel);
         p.panel->setObjectName(QStringLiteral("PannelloRicerca") + n);
         auto* g = new QGridLayout(p.panel);
-        g->setContentsMargins(4, 2, 4, 2);
-        g->setVerticalSpacing(2);
+        g->setContentsMargins(4, 1, 4, 1);
+        g->setVerticalSpacing(0);
         g->addWidget(new QLabel(QStringLiteral("Campo ricerca"), p.panel), 0, 0);
         p.campo = new QComboBox(p.panel);
         p.campo->setObjectName(QStringLiteral("EditCampo") + n);
@@ -245,8 +255,8 @@ QWidget* TFormRicercaInTabella::buildMultiplePage()
         p.chiaveDate->setObjectName(QStringLiteral("EditChiaveDate") + n);
         p.chiaveDate->setCalendarPopup(true);
         p.chiaveDate->setDate(QDate::currentDate());
-        for (QWidget* k : std::initializer_list<QWidget*> { p.chiaveStr, p.chiaveBool, p.chiaveFloat, p.chiaveInt,
-                 p.chiaveDate }) {
+        for (QWidget* k : std::initializer_list<QWidget*> {
+                 p.chiaveStr, p.chiaveBool, p.chiaveFloat, p.chiaveInt, p.chiaveDate }) {
             kh->addWidget(k);
             k->hide();
         }
@@ -260,18 +270,21 @@ QWidget* TFormRicercaInTabella::buildMultiplePage()
         p.allWords->setChecked(true);
         p.caseSensitive = new QCheckBox(QStringLiteral("Differenzia maiuscole/minuscole"), p.panel);
         p.caseSensitive->setObjectName(QStringLiteral("CheckCaseSensitive") + n);
-        auto* checks = new QHBoxLayout();
-        checks->addWidget(p.oneWord);
-        checks->addWidget(p.allWords);
-        checks->addWidget(p.caseSensitive);
-        checks->addStretch(1);
-        g->addLayout(checks, 1, 0, 1, 3);
-        p.abilita = new QPushButton(i == 0 ? QStringLiteral("Abilitata") : QStringLiteral("Disabilitata"), p.panel);
+        // Two rows of options under the field and key: the word rules, then the case option with
+        // the panel's toggle at its right.
+        auto* words = new QHBoxLayout();
+        words->addWidget(p.oneWord);
+        words->addWidget(p.allWords);
+        words->addStretch(1);
+        g->addLayout(words, 1, 0, 1, 4);
+        g->addWidget(p.caseSensitive, 2, 0, 1, 3);
+        p.abilita
+            = new QPushButton(i == 0 ? QStringLiteral("Abilitata") : QStringLiteral("Disabilitata"), p.panel);
         p.abilita->setObjectName(QStringLiteral("BtnAbilitaRicerca") + n);
         p.abilita->setCheckable(true);
         p.abilita->setChecked(i == 0);
         p.abilita->setAutoDefault(false);
-        g->addWidget(p.abilita, 1, 3, Qt::AlignRight);
+        g->addWidget(p.abilita, 2, 3, Qt::AlignRight);
         connect(p.abilita, &QPushButton::clicked, this, [this, i] { BtnAbilitaRicercaClick(i); });
         connect(p.campo, &QComboBox::currentIndexChanged, this, [this, i] { EditCampoChange(i); });
         connect(p.oneWord, &QCheckBox::clicked, this, [this, i] { CheckOneWordClick(i); });
@@ -359,8 +372,8 @@ void TFormRicercaInTabella::BtnAbilitaRicercaClick(int n)
 void TFormRicercaInTabella::EditCampoChange(int n)
 {
     Panel& p = m_panels[static_cast<size_t>(n)];
-    for (QWidget* k : std::initializer_list<QWidget*> { p.chiaveStr, p.chiaveBool, p.chiaveFloat, p.chiaveInt,
-             p.chiaveDate })
+    for (QWidget* k : std::initializer_list<QWidget*> {
+             p.chiaveStr, p.chiaveBool, p.chiaveFloat, p.chiaveInt, p.chiaveDate })
         k->hide();
     const int field = p.campo->currentIndex() < 0 ? -1 : p.campo->currentData().toInt();
     if (!m_table || field < 0 || field >= m_table->FieldCount())

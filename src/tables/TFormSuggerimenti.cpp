@@ -84,7 +84,8 @@ TFormSuggerimenti* ShowTipsFile(const QString& path, QWidget* control)
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     TFormSuggerimenti* tips = nullptr;
-    guardedAt(CatchSite { QStringLiteral("Errore nella creazione della finestra."), "Support\\Suggerimenti", "Create", 24 },
+    guardedAt(CatchSite { QStringLiteral("Errore nella creazione della finestra."), "Support\\Suggerimenti",
+                  "Create", 24 },
         [&] { tips = new TFormSuggerimenti(control ? control->window() : nullptr); });
     if (!tips)
         return nullptr;
@@ -97,7 +98,8 @@ TFormSuggerimenti* ShowTipsFile(const QString& path, QWidget* control)
 TFormSuggerimenti* ShowTipsText(const QString& caption, const QString& text, QWidget* control)
 {
     TFormSuggerimenti* tips = nullptr;
-    guardedAt(CatchSite { QStringLiteral("Errore nella creazione della finestra."), "Support\\Suggerimenti", "Create", 24 },
+    guardedAt(CatchSite { QStringLiteral("Errore nella creazione della finestra."), "Support\\Suggerimenti",
+                  "Create", 24 },
         [&] { tips = new TFormSuggerimenti(control ? control->window() : nullptr); });
     if (!tips)
         return nullptr;

@@ -20,6 +20,7 @@
 #include "tables/TFormSuggerimenti.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,7 +30,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QCloseEvent>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTableView>
@@ -100,14 +100,16 @@ void TFormTabellaBase::buildWindow()
         m_barraPulsanti->addWidget(b);
         return b;
     };
-    auto menuItem = [&](QMenu* menu, const char* name, const char* caption, void (TFormTabellaBase::*handler)()) {
-        QAction* a = menu->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromUtf8(name));
-        connect(a, &QAction::triggered, this, guardedSlot(this, handler));
-    };
+    auto menuItem
+        = [&](QMenu* menu, const char* name, const char* caption, void (TFormTabellaBase::*handler)()) {
+              QAction* a = menu->addAction(QString::fromUtf8(caption));
+              a->setObjectName(QString::fromUtf8(name));
+              connect(a, &QAction::triggered, this, guardedSlot(this, handler));
+          };
     m_popupStampa = new QMenu(this);
     m_popupStampa->setObjectName(QStringLiteral("PopupStampa"));
-    menuItem(m_popupStampa, "PopInviaStampante", "Invia a stampante", &TFormTabellaBase::PopInviaStampanteClick);
+    menuItem(
+        m_popupStampa, "PopInviaStampante", "Invia a stampante", &TFormTabellaBase::PopInviaStampanteClick);
     m_popupStampa->addSeparator();
     menuItem(m_popupStampa, "PopStampaTXT", "Stampa su file di testo", &TFormTabellaBase::PopStampaTXTClick);
     menuItem(m_popupStampa, "PopStampaRTF", "Stampa su file RTF", &TFormTabellaBase::PopStampaRTFClick);
@@ -115,23 +117,28 @@ void TFormTabellaBase::buildWindow()
     menuItem(m_popupStampa, "PopStampaHTML", "Stampa su file HTML", &TFormTabellaBase::PopStampaHTMLClick);
     m_popupImportaTabella = new QMenu(this);
     m_popupImportaTabella->setObjectName(QStringLiteral("PopupImportaTabella"));
-    menuItem(m_popupImportaTabella, "PopupImportaDaZero", "Importa da zero", &TFormTabellaBase::PopupImportaDaZeroClick);
+    menuItem(m_popupImportaTabella, "PopupImportaDaZero", "Importa da zero",
+        &TFormTabellaBase::PopupImportaDaZeroClick);
     menuItem(m_popupImportaTabella, "PopupAggiungiInCoda", "Aggiungi in coda",
         &TFormTabellaBase::PopupAggiungiInCodaClick);
     m_popupEsportaTabella = new QMenu(this);
     m_popupEsportaTabella->setObjectName(QStringLiteral("PopupEsportaTabella"));
-    menuItem(m_popupEsportaTabella, "PopEsportaCSV", "Esporta in formato CSV", &TFormTabellaBase::PopEsportaCSVClick);
-    menuItem(m_popupEsportaTabella, "PopEsportaXLS", "Esporta in formato XLS", &TFormTabellaBase::PopEsportaXLSClick);
-    menuItem(
-        m_popupEsportaTabella, "PopEsportaHTML", "Esporta in formato HTML", &TFormTabellaBase::PopEsportaHTMLClick);
+    menuItem(m_popupEsportaTabella, "PopEsportaCSV", "Esporta in formato CSV",
+        &TFormTabellaBase::PopEsportaCSVClick);
+    menuItem(m_popupEsportaTabella, "PopEsportaXLS", "Esporta in formato XLS",
+        &TFormTabellaBase::PopEsportaXLSClick);
+    menuItem(m_popupEsportaTabella, "PopEsportaHTML", "Esporta in formato HTML",
+        &TFormTabellaBase::PopEsportaHTMLClick);
 
-    m_btnRicercaLibera = toolButton("BtnRicercaLibera", "Effettua una ricerca all'interno della tabella", nullptr);
-    connect(m_btnRicercaLibera, &QToolButton::clicked, this, guardedSlot(this, &TFormTabellaBase::BtnRicercaLiberaClick));
+    m_btnRicercaLibera
+        = toolButton("BtnRicercaLibera", "Effettua una ricerca all'interno della tabella", nullptr);
+    connect(m_btnRicercaLibera, &QToolButton::clicked, this,
+        guardedSlot(this, &TFormTabellaBase::BtnRicercaLiberaClick));
     m_btnStampa = toolButton("BtnStampa", "Stampa la tabella", m_popupStampa);
-    m_btnImportaTabella
-        = toolButton("BtnImportaTabella", "Consente di importare gli articoli da un file CSV", m_popupImportaTabella);
-    m_btnEsportaTabella
-        = toolButton("BtnEsportaTabella", "Consente di esportare gli articoli in un file esterno", m_popupEsportaTabella);
+    m_btnImportaTabella = toolButton(
+        "BtnImportaTabella", "Consente di importare gli articoli da un file CSV", m_popupImportaTabella);
+    m_btnEsportaTabella = toolButton(
+        "BtnEsportaTabella", "Consente di esportare gli articoli in un file esterno", m_popupEsportaTabella);
     stripLayout->addWidget(m_barraPulsanti);
     stripLayout->addStretch(1);
     m_btnFastHint = new QToolButton(strip);
@@ -140,7 +147,8 @@ void TFormTabellaBase::buildWindow()
     m_btnFastHint->setToolTip(QStringLiteral("Suggerimenti rapidi"));
     m_btnFastHint->setAutoRaise(true);
     m_btnFastHint->setFixedSize(20, 20);
-    connect(m_btnFastHint, &QToolButton::clicked, this, guardedSlot(this, &TFormTabellaBase::BtnFastHintClick));
+    connect(
+        m_btnFastHint, &QToolButton::clicked, this, guardedSlot(this, &TFormTabellaBase::BtnFastHintClick));
     stripLayout->addWidget(m_btnFastHint, 0, Qt::AlignTop);
     main->addWidget(strip);
 
@@ -187,23 +195,24 @@ void TFormTabellaBase::buildWindow()
     infoLayout->addWidget(m_btnEspandiHelper, 0, Qt::AlignBottom);
     info->setMinimumHeight(40);
     bottomLayout->addWidget(info, 1);
-    auto button = [&](const char* name, const char* caption, const char* hint, void (TFormTabellaBase::*handler)()) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), bottom);
-        b->setObjectName(QString::fromUtf8(name));
-        b->setToolTip(QString::fromUtf8(hint));
-        b->setAutoDefault(false);
-        b->setMinimumSize(96, 30);
-        connect(b, &QPushButton::clicked, this, guardedSlot(this, handler));
-        bottomLayout->addWidget(b, 0, Qt::AlignBottom);
-        return b;
-    };
+    auto button
+        = [&](const char* name, const char* caption, const char* hint, void (TFormTabellaBase::*handler)()) {
+              auto* b = new QPushButton(QString::fromUtf8(caption), bottom);
+              b->setObjectName(QString::fromUtf8(name));
+              b->setToolTip(QString::fromUtf8(hint));
+              b->setAutoDefault(false);
+              b->setMinimumSize(96, 30);
+              connect(b, &QPushButton::clicked, this, guardedSlot(this, handler));
+              bottomLayout->addWidget(b, 0, Qt::AlignBottom);
+              return b;
+          };
     m_btnAggiungi = button("BtnAggiungi", "Aggiungi", "Aggiunge una nuova riga con i dati specificati sopra.",
         &TFormTabellaBase::BtnAggiungiClick);
     m_btnAggiorna = button("BtnAggiorna", "Modifica",
         "Modifica i dati della riga selezionata, inserendo quelli specificati nei campi sopra.",
         &TFormTabellaBase::BtnAggiornaClick);
-    m_btnElimina = button(
-        "BtnElimina", "Elimina", "Elimina la riga attualmente selezionata.", &TFormTabellaBase::BtnEliminaClick);
+    m_btnElimina = button("BtnElimina", "Elimina", "Elimina la riga attualmente selezionata.",
+        &TFormTabellaBase::BtnEliminaClick);
     main->addWidget(bottom);
 
     // The window sees keys before its controls (F1 anywhere in it); the same filter sees the
@@ -223,7 +232,8 @@ void TFormTabellaBase::FormCreate()
             if (!m_following && current.isValid() && current.row() != m_model->currentRow())
                 m_model->setCurrentRow(current.row());
         });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followTableCursor(m_model->currentRow()); });
+    connect(
+        m_model, &QAbstractItemModel::modelReset, this, [this] { followTableCursor(m_model->currentRow()); });
     if (SettingsReady())
         BindFormPlacement(GetSettings(), *this);
     WireFieldFocusHandlers(
@@ -459,7 +469,8 @@ void TFormTabellaBase::BtnEspandiHelperClick()
 
 void TFormTabellaBase::BtnFastHintClick()
 {
-    ShowTipsFile(SottocartellaProgramma(QStringLiteral("Helper")) + objectName() + QStringLiteral(".hpr"), m_btnFastHint);
+    ShowTipsFile(SottocartellaProgramma(QStringLiteral("Helper")) + objectName() + QStringLiteral(".hpr"),
+        m_btnFastHint);
 }
 
 // ---- commands --------------------------------------------------------------------------------
@@ -540,7 +551,8 @@ void TFormTabellaBase::importCsv(bool append)
         const auto errors = engine.Errors().size();
         if (errors > 0
             && AskConfirm(QStringLiteral("Sono stati rilevati errori su ") + QString::number(errors)
-                   + QStringLiteral(" righe. Si desidera visualizzare il dettaglio degli errori in importazione?"))
+                   + QStringLiteral(
+                       " righe. Si desidera visualizzare il dettaglio degli errori in importazione?"))
                 == IDYES)
             ImportCSV::ShowErrorDetail(engine.DetailLines());
         if (added == 0) {

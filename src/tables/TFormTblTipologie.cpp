@@ -49,7 +49,8 @@ TFormTblTipologie::TFormTblTipologie(QWidget* parent, TDC* dc)
     m_editColore->setReadOnly(true);
     m_editColore->setFixedWidth(92);
     m_editColore->setAutoFillBackground(true);
-    m_editColore->setToolTip(QStringLiteral("Il colore associato alla ditta (utile nel caso di multi-azienda)"));
+    m_editColore->setToolTip(
+        QStringLiteral("Il colore associato alla ditta (utile nel caso di multi-azienda)"));
     m_btnColore = new QToolButton(group);
     m_btnColore->setObjectName(QStringLiteral("BtnColore"));
     m_btnColore->setText(QStringLiteral("..."));
@@ -66,7 +67,8 @@ TFormTblTipologie::TFormTblTipologie(QWidget* parent, TDC* dc)
     g->addLayout(colourRow, 1, 1, 1, 2);
     g->setColumnStretch(2, 1);
     layout->addWidget(group);
-    connect(m_editColore, &QLineEdit::textChanged, this, guardedSlot(this, &TFormTblTipologie::EditS_ColoreChange));
+    connect(m_editColore, &QLineEdit::textChanged, this,
+        guardedSlot(this, &TFormTblTipologie::EditS_ColoreChange));
     connect(m_btnColore, &QToolButton::clicked, this, guardedSlot(this, &TFormTblTipologie::BtnColoreClick));
 
     FormCreate();

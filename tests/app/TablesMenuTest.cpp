@@ -49,7 +49,8 @@ TEST_F(TablesMenuTest, TypesCreatedInTheWindowColourTheLedger)
         ASSERT_NE(qobject_cast<TFormTblTipologie*>(&dialog), nullptr);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Elenco tipologie movimenti"));
         for (const auto& t : types) {
-            dialog.findChild<QLineEdit*>(QStringLiteral("EditS_Tipologia"))->setText(QString::fromUtf8(t.name));
+            dialog.findChild<QLineEdit*>(QStringLiteral("EditS_Tipologia"))
+                ->setText(QString::fromUtf8(t.name));
             m_dialogs->answerColor(t.colour);
             dialog.findChild<QToolButton*>(QStringLiteral("BtnColore"))->click();
             dialog.findChild<QPushButton*>(QStringLiteral("BtnAggiungi"))->click();

@@ -68,9 +68,11 @@ public:
         date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         date->setMinimumDate(QDate(1900, 1, 1));
         date->setSpecialValueText(QStringLiteral(" "));
-        make<QComboBox>("EditKS_Codice")->addItems({ QStringLiteral("CA - Cassa"), QStringLiteral("CC - Conto corrente") });
+        make<QComboBox>("EditKS_Codice")
+            ->addItems({ QStringLiteral("CA - Cassa"), QStringLiteral("CC - Conto corrente") });
         make<QLineEdit>("EditPW_Parola");
-        make<QComboBox>("EditI_Scelta")->addItems({ QStringLiteral("zero"), QStringLiteral("uno"), QStringLiteral("due") });
+        make<QComboBox>("EditI_Scelta")
+            ->addItems({ QStringLiteral("zero"), QStringLiteral("uno"), QStringLiteral("due") });
         make<QPlainTextEdit>("EditS_Note");
         make<DirectoryEdit>("EditS_Cartella");
         make<QLabel>("Label1")->setText(QStringLiteral("Nome"));
@@ -104,7 +106,10 @@ public:
         return w;
     }
     template <class T> T* c(const char* name) { return window.findChild<T*>(QLatin1String(name)); }
-    void set(const char* field, const char* text) { t.FieldByName(QLatin1String(field)).SetAsString(QString::fromUtf8(text)); }
+    void set(const char* field, const char* text)
+    {
+        t.FieldByName(QLatin1String(field)).SetAsString(QString::fromUtf8(text));
+    }
     QString field(const char* name) { return t.FieldByName(QLatin1String(name)).AsString(); }
     /// Writes the controls into the current row, posting it; returns ControlsToFields' result.
     QString store()
@@ -129,7 +134,8 @@ TEST_F(BindingTest, EachKindShowsItsField)
 {
     FieldsToControls(t, &window);
     EXPECT_EQ(c<QLineEdit>("EditS_Nome")->text(), QStringLiteral("Mario"));
-    EXPECT_EQ(c<QLineEdit>("EditS_Conto_Banca")->text(), QStringLiteral("IT60")) << "bound to Conto_Banca, not Conto";
+    EXPECT_EQ(c<QLineEdit>("EditS_Conto_Banca")->text(), QStringLiteral("IT60"))
+        << "bound to Conto_Banca, not Conto";
     EXPECT_DOUBLE_EQ(c<CalcEdit>("EditS_Importo")->value(), 12.5);
     EXPECT_EQ(c<CalcEdit>("EditS_Importo")->text(), QStringLiteral("12,5"));
     EXPECT_EQ(c<QSpinBox>("EditS_Quantita")->value(), 7);
@@ -155,11 +161,13 @@ TEST_F(BindingTest, EachKindStoresItsField)
     const std::vector<Case> cases = {
         { "Nome", [](BindingTest& b) { b.c<QLineEdit>("EditS_Nome")->setText(QStringLiteral("  Luigi \t")); },
             QStringLiteral("Luigi") },
-        { "Conto_Banca", [](BindingTest& b) { b.c<QLineEdit>("EditS_Conto_Banca")->setText(QStringLiteral("IT99")); },
+        { "Conto_Banca",
+            [](BindingTest& b) { b.c<QLineEdit>("EditS_Conto_Banca")->setText(QStringLiteral("IT99")); },
             QStringLiteral("IT99") },
         { "Importo", [](BindingTest& b) { b.c<CalcEdit>("EditS_Importo")->setText(QStringLiteral("-4,75")); },
             QStringLiteral("-4,75") },
-        { "Quantita", [](BindingTest& b) { b.c<QSpinBox>("EditS_Quantita")->setValue(-3); }, QStringLiteral("-3") },
+        { "Quantita", [](BindingTest& b) { b.c<QSpinBox>("EditS_Quantita")->setValue(-3); },
+            QStringLiteral("-3") },
         { "Prezzo", [](BindingTest& b) { b.c<QDoubleSpinBox>("EditS_Prezzo")->setValue(9.5); },
             QStringLiteral("9,5") },
         { "Attivo", [](BindingTest& b) { b.c<QCheckBox>("EditB_Attivo")->setChecked(false); },
@@ -173,7 +181,8 @@ TEST_F(BindingTest, EachKindStoresItsField)
         { "Note",
             [](BindingTest& b) { b.c<QPlainTextEdit>("EditS_Note")->setPlainText(QStringLiteral("a\nb")); },
             QStringLiteral("a\r\nb") },
-        { "Cartella", [](BindingTest& b) { b.c<DirectoryEdit>("EditS_Cartella")->setText(QStringLiteral("/srv")); },
+        { "Cartella",
+            [](BindingTest& b) { b.c<DirectoryEdit>("EditS_Cartella")->setText(QStringLiteral("/srv")); },
             QStringLiteral("/srv") },
     };
     for (const Case& k : cases) {
@@ -247,7 +256,8 @@ TEST_F(BindingTest, NamesThatDoNotBindAndSuffixes)
     c<QLineEdit>("EditS_Conto_Banca")->clear();
     FieldsToControls(t, &window, true, QStringLiteral("Bis"));
     EXPECT_EQ(bis->text(), QStringLiteral("Mario"));
-    EXPECT_EQ(c<QLineEdit>("EditS_Conto_Banca")->text(), QString()) << "controls without the suffix are left alone";
+    EXPECT_EQ(c<QLineEdit>("EditS_Conto_Banca")->text(), QString())
+        << "controls without the suffix are left alone";
 }
 
 TEST_F(BindingTest, AValueTheFieldRefusesStopsAndPointsAtItsControl)
@@ -327,7 +337,8 @@ TEST(CalcEditTest, ReadsTheSystemSeparatorAndComputes)
         const char* keys;
         double result;
     };
-    const Case cases[] = { { "12+3=", 15 }, { "2*3+4=", 10 }, { "1,5*2=", 3 }, { "10-4/3=", 2 }, { "50+10%", 5 } };
+    const Case cases[]
+        = { { "12+3=", 15 }, { "2*3+4=", 10 }, { "1,5*2=", 3 }, { "10-4/3=", 2 }, { "50+10%", 5 } };
     for (const Case& k : cases) {
         CalculatorState s;
         for (const char* p = k.keys; *p; ++p) {

@@ -152,8 +152,10 @@ TEST_F(SearchTest, ConditionsByFieldTypeCombinedWithAnd)
         { "date equal", { date(QDate(2024, 3, 1)) }, { 0, 2 } },
         { "boolean equal", { boolean(false) }, { 1, 3 } },
         { "two conditions AND", { text(Nome, "casa"), number(42.5) }, { 2 } },
-        { "four conditions AND", { number(42.5), integer(1), date(QDate(2024, 3, 1)), boolean(true) }, { 2 } },
-        { "four conditions, one fails", { number(42.5), integer(3), date(QDate(2024, 3, 1)), boolean(true) }, {} },
+        { "four conditions AND", { number(42.5), integer(1), date(QDate(2024, 3, 1)), boolean(true) },
+            { 2 } },
+        { "four conditions, one fails", { number(42.5), integer(3), date(QDate(2024, 3, 1)), boolean(true) },
+            {} },
     };
     for (const Case& k : cases) {
         SearchCriteria c;
@@ -176,7 +178,8 @@ TEST_F(SearchTest, NextStartsAfterTheCurrentRowAndWrapsOnce)
         int row;
         bool wrapped;
     };
-    const Case cases[] = { { -1, 0, false }, { 0, 2, false }, { 1, 2, false }, { 2, 0, true }, { 3, 0, true } };
+    const Case cases[]
+        = { { -1, 0, false }, { 0, 2, false }, { 1, 2, false }, { 2, 0, true }, { 3, 0, true } };
     for (const Case& k : cases) {
         const SearchResult r = findNextRow(t, k.current, casa);
         EXPECT_EQ(r.row, k.row) << "from " << k.current;
@@ -230,7 +233,8 @@ TEST_F(SearchWindowTest, ProssimoMovesTheTableAndSaysWhenItWrapsOrFindsNothing)
     EXPECT_EQ(info(), QString());
     next();
     EXPECT_EQ(t.RecNo(), 0);
-    EXPECT_EQ(info(), QStringLiteral("Raggiunta la fine della tabella: la ricerca è ripartita dalla prima riga."));
+    EXPECT_EQ(
+        info(), QStringLiteral("Raggiunta la fine della tabella: la ricerca è ripartita dalla prima riga."));
 
     // Limited to Commento, "casa" is nowhere.
     auto* fields = c<QListWidget>(QStringLiteral("ListaCampi"));
@@ -263,12 +267,13 @@ TEST_F(SearchWindowTest, MultipleSearchShowsTheKeyEditorOfTheFieldType)
     };
     const Case editors[] = { { Nome, "EditChiaveStr1" }, { Importo, "EditChiaveFloat1" },
         { Quantita, "EditChiaveInt1" }, { Giorno, "EditChiaveDate1" }, { Attivo, "EditChiaveBool1" } };
-    const QStringList all = { "EditChiaveStr1", "EditChiaveFloat1", "EditChiaveInt1", "EditChiaveDate1",
-        "EditChiaveBool1" };
+    const QStringList all
+        = { "EditChiaveStr1", "EditChiaveFloat1", "EditChiaveInt1", "EditChiaveDate1", "EditChiaveBool1" };
     for (const Case& k : editors) {
         c<QComboBox>(QStringLiteral("EditCampo1"))->setCurrentIndex(k.field);
         for (const QString& name : all)
-            EXPECT_EQ(c<QWidget>(name)->isVisible(), name == QLatin1String(k.editor)) << k.editor << " / " << name.toStdString();
+            EXPECT_EQ(c<QWidget>(name)->isVisible(), name == QLatin1String(k.editor))
+                << k.editor << " / " << name.toStdString();
     }
 
     // Amount 42,5 AND (panel 2 enabled) date 01/03/2024: only "Casa vacanze".
@@ -282,7 +287,8 @@ TEST_F(SearchWindowTest, MultipleSearchShowsTheKeyEditorOfTheFieldType)
     EXPECT_EQ(t.RecNo(), 2);
     next();
     EXPECT_EQ(t.RecNo(), 2);
-    EXPECT_EQ(info(), QStringLiteral("Raggiunta la fine della tabella: la ricerca è ripartita dalla prima riga."));
+    EXPECT_EQ(
+        info(), QStringLiteral("Raggiunta la fine della tabella: la ricerca è ripartita dalla prima riga."));
     // A disabled panel no longer counts.
     c<QPushButton>(QStringLiteral("BtnAbilitaRicerca2"))->click();
     next();

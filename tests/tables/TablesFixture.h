@@ -44,7 +44,7 @@ protected:
     /// The file's inode: an atomic rewrite replaces it, so an unchanged inode means not rewritten.
     static quint64 inode(const QString& path)
     {
-        struct stat st {};
+        struct stat st { };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<quint64>(st.st_ino) : 0;
     }
 

@@ -11,10 +11,12 @@
 #include "tables/TFormTblTipologie.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -51,12 +53,12 @@ int main(int argc, char** argv)
     TFormTblTipologie types(nullptr, &dc);
     types.show();
     settle(300);
-    const std::pair<const char*, QColor> wanted[]
-        = { { "Spesa alimentare", QColor(0, 128, 255) }, { "Stipendio", QColor(0, 121, 61) },
-              { "Manutenzione straordinaria auto", QColor(160, 40, 140) } };
+    const std::pair<const char*, QColor> wanted[] = { { "Spesa alimentare", QColor(0, 128, 255) },
+        { "Stipendio", QColor(0, 121, 61) }, { "Manutenzione straordinaria auto", QColor(160, 40, 140) } };
     for (const auto& [name, colour] : wanted) {
         types.findChild<QLineEdit*>(QStringLiteral("EditS_Tipologia"))->setText(QString::fromUtf8(name));
-        types.findChild<QLineEdit*>(QStringLiteral("EditS_Colore"))->setText(QString::number(numberOfColour(colour)));
+        types.findChild<QLineEdit*>(QStringLiteral("EditS_Colore"))
+            ->setText(QString::number(numberOfColour(colour)));
         types.findChild<QPushButton*>(QStringLiteral("BtnAggiungi"))->click();
         settle(100);
     }
@@ -71,6 +73,14 @@ int main(int argc, char** argv)
     search->findChild<QPushButton*>(QStringLiteral("BtnCercaProssimo"))->click();
     settle(300);
     save(*search, out, "search.png");
+    search->findChild<QTabWidget*>(QStringLiteral("Tabs"))->setCurrentIndex(1);
+    search->findChild<QComboBox*>(QStringLiteral("EditCampo1"))->setCurrentIndex(0);
+    search->findChild<QLineEdit*>(QStringLiteral("EditChiaveStr1"))->setText(QStringLiteral("spesa"));
+    search->findChild<QPushButton*>(QStringLiteral("BtnAbilitaRicerca2"))->click();
+    search->findChild<QComboBox*>(QStringLiteral("EditCampo2"))->setCurrentIndex(1);
+    search->findChild<QPushButton*>(QStringLiteral("BtnCercaProssimo"))->click();
+    settle(300);
+    save(*search, out, "search-multiple.png");
     save(types, out, "types-found.png");
     search->close();
     types.close();
@@ -97,9 +107,12 @@ int main(int argc, char** argv)
     for (const auto& m : moves) {
         const QString s = QString::fromLatin1(m.side);
         ledgerWindow.findChild<QDateEdit*>(QStringLiteral("EditS_Data") + s)->setDate(QDate(2024, 1, m.day));
-        ledgerWindow.findChild<ledger::AmountEdit*>(QStringLiteral("EditS_Movimento") + s)->setText(QString::fromUtf8(m.amount));
-        ledgerWindow.findChild<QPlainTextEdit*>(QStringLiteral("EditS_Commento") + s)->setPlainText(QString::fromUtf8(m.comment));
-        ledgerWindow.findChild<ledger::TypeCombo*>(QStringLiteral("EditS_Tipologia") + s)->setCurrentIndex(m.type);
+        ledgerWindow.findChild<ledger::AmountEdit*>(QStringLiteral("EditS_Movimento") + s)
+            ->setText(QString::fromUtf8(m.amount));
+        ledgerWindow.findChild<QPlainTextEdit*>(QStringLiteral("EditS_Commento") + s)
+            ->setPlainText(QString::fromUtf8(m.comment));
+        ledgerWindow.findChild<ledger::TypeCombo*>(QStringLiteral("EditS_Tipologia") + s)
+            ->setCurrentIndex(m.type);
         ledgerWindow.findChild<QPushButton*>(QStringLiteral("BtnAggiungi") + s)->click();
         settle(100);
     }

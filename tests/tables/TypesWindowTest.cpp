@@ -200,7 +200,8 @@ TEST_F(TypesWindowTest, FieldHintsQuickHintsAndTheMessageWindow)
     nameEdit()->setFocus();
     QCoreApplication::processEvents();
     EXPECT_TRUE(info().startsWith(QStringLiteral("Il nome della tipologia"))) << info().toStdString();
-    EXPECT_EQ(c<QLabel>(QStringLiteral("LabelInfo"))->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(
+        c<QLabel>(QStringLiteral("LabelInfo"))->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     // The message window shows the label's text.
     QTest::mouseClick(c<QWidget>(QStringLiteral("BtnEspandiHelper")), Qt::LeftButton);
     auto* tips = w->findChild<TFormSuggerimenti*>();
@@ -291,7 +292,8 @@ TEST_F(TypesImportTest, FromZeroReplacesTheTableAndReportsTheBadRows)
 {
     ScriptedDialogProvider dialogs;
     ScriptedModalRunner modal;
-    modal.expect([](QDialog& detail) { EXPECT_EQ(detail.objectName(), QStringLiteral("FormDettaglioErroriCsv")); });
+    modal.expect(
+        [](QDialog& detail) { EXPECT_EQ(detail.objectName(), QStringLiteral("FormDettaglioErroriCsv")); });
     open();
     // The second "Casa" repeats a name: the table refuses that row.
     import("PopupImportaDaZero", "\"Casa\";\"255\"\r\n\"Casa\";\"7\"\r\n\"Svago\";\"65280\"\r\n",
@@ -334,15 +336,16 @@ TEST_F(TypesImportTest, AnImportWithoutRowsLeavesTableAndFileAsTheyWere)
     ScriptedDialogProvider dialogs;
     open();
     const quint64 before = inode(typesFile());
-    const QString nothing
-        = QStringLiteral("Il file CSV non ha prodotto alcuna riga da importare: la tabella non è stata modificata.");
+    const QString nothing = QStringLiteral(
+        "Il file CSV non ha prodotto alcuna riga da importare: la tabella non è stata modificata.");
     // An empty file from zero: the table is not emptied.
     import("PopupImportaDaZero", "", { IDYES, IDOK }, dialogs);
     EXPECT_EQ(questions(dialogs).last(), nothing);
     EXPECT_EQ(typesInMemory(), (QStringList { "Vecchia=1" }));
     // An interface naming a field the table lacks: every row in error, nothing replaces the table.
     QDir().mkpath(userPath(QStringLiteral("Interfacce")));
-    writeFile(userPath(QStringLiteral("Interfacce/Tipologie.hdr")), "Separator=;\r\nFieldMapping=$Nome;$Colore\r\n");
+    writeFile(userPath(QStringLiteral("Interfacce/Tipologie.hdr")),
+        "Separator=;\r\nFieldMapping=$Nome;$Colore\r\n");
     import("PopupImportaDaZero", "Cibo;1\r\nSvago;2\r\n", { IDYES, IDNO, IDOK }, dialogs);
     EXPECT_EQ(questions(dialogs).last(), nothing);
     EXPECT_EQ(typesInMemory(), (QStringList { "Vecchia=1" }));
@@ -442,10 +445,11 @@ TEST_F(TypesExportTest, PrinterItemPrintsTheGridWithTheWindowTitle)
 {
     ScriptedDialogProvider dialogs;
     int dialogsShown = 0;
-    setPrinterSeam({ [] { return true; }, [&](QPrinter&, QWidget*) {
-                        ++dialogsShown;
-                        return false; // the user cancels the print dialog
-                    } });
+    setPrinterSeam({ [] { return true; },
+        [&](QPrinter&, QWidget*) {
+            ++dialogsShown;
+            return false; // the user cancels the print dialog
+        } });
     open();
     trigger("PopInviaStampante");
     setPrinterSeam({});
@@ -455,7 +459,8 @@ TEST_F(TypesExportTest, PrinterItemPrintsTheGridWithTheWindowTitle)
 TEST_F(TypesExportTest, XlsIsReadBackByXlrd)
 {
     const QString python = QStringLiteral("/usr/bin/python3");
-    CONTIVO_REQUIRE_TOOL(contivo::tests::toolRuns(python, { QStringLiteral("-c"), QStringLiteral("import xlrd") }),
+    CONTIVO_REQUIRE_TOOL(
+        contivo::tests::toolRuns(python, { QStringLiteral("-c"), QStringLiteral("import xlrd") }),
         "python3-xlrd under /usr/bin/python3");
     ScriptedDialogProvider dialogs;
     open();
