@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace contivo {
 
 namespace {
@@ -234,6 +236,15 @@ void TFormTabellaBase::FormCreate()
         });
     connect(
         m_model, &QAbstractItemModel::modelReset, this, [this] { followTableCursor(m_model->currentRow()); });
+    // Default columns: each as wide as its field's display width (the last one stretches).
+    const int charWidth = m_grid->fontMetrics().averageCharWidth();
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const int field = m_model->fieldOfColumn(column);
+        const int chars
+            = std::min(field >= 0 ? m_dataSet->Fields(field).def().effectiveDisplayWidth() : 10, 60);
+        m_grid->setColumnWidth(
+            column, std::max(m_grid->horizontalHeader()->sectionSizeHint(column), chars * charWidth + 10));
+    }
     if (SettingsReady())
         BindFormPlacement(GetSettings(), *this);
     WireFieldFocusHandlers(
