@@ -76,10 +76,18 @@ TFormRicercaInTabella* TFormRicercaInTabella::instance()
 TFormRicercaInTabella* TFormRicercaInTabella::ShowSearch(QTableView* grid)
 {
     if (!g_search) {
-        // One window for the program: parented to no table window, so it outlives them.
+        // One window for the program, lent to the table window it searches (see below).
         g_search = new TFormRicercaInTabella(nullptr);
         g_search->setAttribute(Qt::WA_DeleteOnClose, false);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, g_search.data(), &QObject::deleteLater);
+    }
+    // Owned for now by the table window: a modal table window blocks every window but its own.
+    QWidget* owner = grid ? grid->window() : nullptr;
+    if (g_search->parentWidget() != owner) {
+        const bool wasVisible = g_search->isVisible();
+        g_search->setParent(owner, g_search->windowFlags());
+        if (wasVisible)
+            g_search->hide();
     }
     g_search->setGrid(grid);
     g_search->show();

@@ -68,6 +68,12 @@ TFormTabellaBase::TFormTabellaBase(QWidget* parent)
 TFormTabellaBase::~TFormTabellaBase()
 {
     qApp->removeEventFilter(this);
+    // The program's search window outlives the table window it was lent to.
+    if (TFormRicercaInTabella* search = TFormRicercaInTabella::instance();
+        search && search->parentWidget() == this) {
+        search->hide();
+        search->setParent(nullptr, search->windowFlags());
+    }
     // The controls lose the focus while they are destroyed: no hint handler may run by then.
     WireFieldFocusHandlers(this, {}, {});
 }

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -497,8 +498,16 @@ TEST_F(TypesWindowTest, TheSearchButtonOpensTheSearchWindowOverTheGrid)
     EXPECT_TRUE(search->isVisible());
     EXPECT_EQ(search->windowTitle(), QStringLiteral("Ricerca"));
     EXPECT_EQ(search->size(), QSize(455, 395));
-    auto* fields = search->findChild<QWidget*>(QStringLiteral("ListaCampi"));
-    ASSERT_NE(fields, nullptr);
+    EXPECT_EQ(search->parentWidget(), w.get()) << "a modal table window lets only its own windows work";
+    EXPECT_EQ(search->findChild<QListWidget*>(QStringLiteral("ListaCampi"))->count(), 2);
+    // The window survives the table window and serves the next one.
+    w.reset();
+    ASSERT_EQ(TFormRicercaInTabella::instance(), search);
+    EXPECT_FALSE(search->isVisible());
+    open();
+    click("BtnRicercaLibera");
+    EXPECT_EQ(TFormRicercaInTabella::instance(), search);
+    EXPECT_EQ(search->parentWidget(), w.get());
 }
 
 }
