@@ -6,6 +6,7 @@
 #include "app/HelpMenu.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
+#include "app/TablesMenu.h"
 #include "app/TerminationSignals.h"
 #include "base/AppInfo.h"
 #include "diag/ExceptionReport.h"
@@ -61,6 +62,7 @@ int RunContivo(int argc, char** argv)
         InstallBackupCommands(mainWindow);
         InstallSettingsCommand(mainWindow);
         InstallHelpCommands(mainWindow);
+        InstallTableCommands(mainWindow, dataModule);
         mainWindow.show();
         QApplication::exec();
     });

@@ -9,6 +9,11 @@ int ElencoTipologie::indexOf(const QString& name) const
     for (int i = 0; i < count(); ++i)
         if (m_items.at(i).name == name)
             return i;
+    if (name.size() != kMovementTypeLength)
+        return -1;
+    for (int i = 0; i < count(); ++i)
+        if (m_items.at(i).name.left(kMovementTypeLength) == name)
+            return i;
     return -1;
 }
 

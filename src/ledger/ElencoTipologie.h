@@ -17,6 +17,9 @@ inline QColor colourFromInteger(int value)
 /// with its colour when it has one.
 class ElencoTipologie {
 public:
+    /// Characters of a type name a movement keeps.
+    static constexpr int kMovementTypeLength = 16;
+
     struct Item {
         QString name;
         std::optional<int> colour;
@@ -26,9 +29,11 @@ public:
     void append(const QString& name, std::optional<int> colour) { m_items.append({ name, colour }); }
     int count() const { return static_cast<int>(m_items.size()); }
     const Item& at(int i) const { return m_items.at(i); }
-    /// Position of a name (exact, case-sensitive); -1 when absent or empty.
+    /// Position of a movement's type name: the type of exactly that name, else the first type
+    /// whose name cut to the movement field's 16 characters equals it (movements keep only 16
+    /// characters of a longer type name); -1 when absent or empty.
     int indexOf(const QString& name) const;
-    /// The colour of a named type, when the type exists and has one.
+    /// The colour of a movement's type (found as indexOf does), when it has one.
     std::optional<QColor> colourOf(const QString& name) const;
 
 private:

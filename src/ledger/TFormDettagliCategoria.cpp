@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -138,6 +139,9 @@ TFormDettagliCategoria::TFormDettagliCategoria(QWidget* parent, TDC* dc)
     if (SettingsReady())
         BindFormPlacement(GetSettings(), *this);
     FormCreate();
+    RecordTable& types = m_ledger.dc().Tipologie;
+    connect(&types, &RecordTable::dataSetChanged, this, &TFormDettagliCategoria::typesChanged);
+    connect(&types, &RecordTable::rowChanged, this, &TFormDettagliCategoria::typesChanged);
 }
 
 TFormDettagliCategoria::~TFormDettagliCategoria() = default;
@@ -517,16 +521,50 @@ void TFormDettagliCategoria::buildTypeList()
     const Field* name = t.FindField(QStringLiteral("Tipologia"));
     const Field* colour = t.FindField(QStringLiteral("Colore"));
     if (name) {
-        for (t.First(); !t.Eof(); t.Next()) {
-            std::optional<int> c;
-            if (colour && !colour->IsNull())
-                c = static_cast<int>(colour->AsInteger());
-            m_typeList.append(name->AsString(), c);
-        }
+        // A type without a colour counts as colour 0.
+        for (t.First(); !t.Eof(); t.Next())
+            m_typeList.append(
+                name->AsString(), colour && !colour->IsNull() ? static_cast<int>(colour->AsInteger()) : 0);
         t.First();
     }
     m_income->type->setTypeList(&m_typeList);
     m_expenses->type->setTypeList(&m_typeList);
+}
+
+void TFormDettagliCategoria::refreshTypeList()
+{
+    m_typeListPending = false;
+    if (!m_shown)
+        return; // the first showing builds the list
+    // The types changed while the window is open (the types window, a restored backup): the list
+    // is read again without moving the types table's cursor, and each type field keeps its type.
+    RecordTable& t = m_ledger.dc().Tipologie;
+    const Field* name = t.FindField(QStringLiteral("Tipologia"));
+    const Field* colour = t.FindField(QStringLiteral("Colore"));
+    const QString incomeType = m_income->type->typeName();
+    const QString expenseType = m_expenses->type->typeName();
+    m_typeList.clear();
+    if (name && t.Active() && t.State() == TableState::Browse) {
+        for (int row = 0; row < t.RecordCount(); ++row) {
+            const FieldValue c = colour ? t.VisibleValue(row, colour->Index()) : FieldValue();
+            m_typeList.append(
+                t.VisibleValue(row, name->Index()).text(), c.isNull() ? 0 : static_cast<int>(c.integer()));
+        }
+    }
+    m_income->type->setTypeList(&m_typeList);
+    m_expenses->type->setTypeList(&m_typeList);
+    m_income->type->setTypeName(incomeType);
+    m_expenses->type->setTypeName(expenseType);
+    for (Side* l : { m_income.get(), m_expenses.get() })
+        l->grid->viewport()->update();
+}
+
+void TFormDettagliCategoria::typesChanged()
+{
+    if (m_typeListPending)
+        return;
+    m_typeListPending = true;
+    QTimer::singleShot(0, this, [this] { guarded([this] { refreshTypeList(); }); });
 }
 
 void TFormDettagliCategoria::FormShow()

@@ -131,12 +131,16 @@ private:
     void printSummary(Summary summary, double situationLimit = 0);
     /// Builds the summary, then writes its table to the spreadsheet file the save dialog gives.
     void exportSummary(Summary summary, double situationLimit = 0);
+    /// Reads the types again after they changed; typesChanged schedules it once per burst.
+    void refreshTypeList();
+    void typesChanged();
 
     LedgerComputation m_ledger;
     LedgerSummaries m_summaries;
     ElencoTipologie m_typeList;
     int m_typeBoxWidth = 64;
     bool m_shown = false;
+    bool m_typeListPending = false;
     bool m_loaded = false; ///< the category's files have been loaded once
 
     QMainWindow* m_body = nullptr;
