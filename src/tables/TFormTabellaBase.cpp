@@ -17,7 +17,7 @@
 #include "support/MessageBoxes.h"
 #include "support/Widgets.h"
 #include "tables/TFormRicercaInTabella.h"
-#include "tables/TFormSuggerimenti.h"
+#include "support/TFormSuggerimenti.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 
 #include "export/PrintGrid.h"
 #include "tables/TFormRicercaInTabella.h"
-#include "tables/TFormSuggerimenti.h"
+#include "support/TFormSuggerimenti.h"
 #include "tables/TFormTblTipologie.h"
 
 #include <QAction>
@@ -247,15 +247,6 @@ TEST_F(TypesWindowTest, F1AnywhereInTheWindowAsksForItsHelpPage)
     EXPECT_TRUE(readFile(page).contains("Elenco tipologie movimenti"));
     w.reset();
     setApplicationFolderForTests(QStringLiteral(CONTIVO_APPDIR));
-}
-
-TEST_F(TypesWindowTest, TipsWindowOpensToTheLeftNearTheRightEdge)
-{
-    const QSize screen(1000, 700);
-    const QSize window(320, 160);
-    EXPECT_EQ(TFormSuggerimenti::placement({ 100, 100 }, window, screen), QPoint(100, 100));
-    EXPECT_EQ(TFormSuggerimenti::placement({ 900, 100 }, window, screen), QPoint(580, 100));
-    EXPECT_EQ(TFormSuggerimenti::placement({ 100, 650 }, window, screen), QPoint(100, 490));
 }
 
 // ---- import -------------------------------------------------------------------------------
