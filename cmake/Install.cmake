@@ -51,7 +51,11 @@ if(TARGET guidora)
 endif()
 install(CODE "
   set(share \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CONTIVO_SHARE_DIR}\")
-  file(MAKE_DIRECTORY \"\${share}/Help\")
+  # Every folder the program asks for exists, so it never tries to create one in the installed
+  # tree (the start-up settings folder Config/Stellaro included: its file is optional).
+  foreach(sub Config/Stellaro Langs Interfacce Moduli pics Help Helper)
+    file(MAKE_DIRECTORY \"\${share}/\${sub}\")
+  endforeach()
   file(REMOVE_RECURSE \"\${share}/Libs\")
   file(CREATE_LINK ../../${CONTIVO_LIB_DIR} \"\${share}/Libs\" SYMBOLIC)
   if(${CONTIVO_HAS_HELP_VIEWER})

@@ -1,6 +1,7 @@
 #include "base/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <stdexcept>
 
@@ -8,6 +9,12 @@ namespace contivo {
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    // A file its owner made read-only stays as it is, for every user: the replacing rename would
+    // not ask the file, and an administrator's access check always passes.
+    const QFileInfo existing(path);
+    if (existing.isFile() && !(existing.permissions() & QFileDevice::WriteOwner))
+        throw std::runtime_error(
+            QStringLiteral("Cannot write file \"%1\". The file is read-only.").arg(path).toStdString());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(

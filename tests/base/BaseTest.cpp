@@ -128,3 +128,20 @@ TEST(AtomicFileTest, WrittenFilesAreOwnerOnlyWhetherNewOrReplaced)
     // No temporary file is left beside them.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
+
+TEST(AtomicFileTest, ReadOnlyFileIsNeverReplacedEvenByAnAdministrator)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Casa.OUT");
+    writeFileAtomically(path, "old rows");
+    // Read-only for its owner; the folder stays writable, so only the file's mode can refuse.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    try {
+        writeFileAtomically(path, "new rows");
+        FAIL() << "a read-only file was replaced";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readWholeFile(path), "old rows");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Casa.OUT" });
+}

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <ctime>
+#include <unistd.h>
 
 using namespace contivo;
 using testutil::writeBytes;
@@ -68,6 +69,17 @@ TEST_F(StartupFoldersTest, UserDirPlaceholdersMatchTheWholeValueWithoutRegardToC
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveUserFolder(c.value), c.folder) << c.value.toStdString();
+}
+
+TEST_F(StartupFoldersTest, AppDirOfAReadOnlyApplicationFolderIsThePerUserUserFolder)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "an administrator may write any folder: the mode cannot make it read-only";
+    QDir().mkpath(m_root + "app");
+    ASSERT_TRUE(QFile::setPermissions(m_root + "app", QFile::ReadOwner | QFile::ExeOwner));
+    const QString folder = ResolveUserFolder("<AppDir>");
+    QFile::setPermissions(m_root + "app", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(folder, m_root + "home/" + m_exe + "/User/");
 }
 
 TEST_F(StartupFoldersTest, InizializzaCartelleSettlesTheFoldersAndBothStores)
