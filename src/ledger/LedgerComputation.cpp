@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace contivo::ledger {
@@ -120,13 +121,27 @@ void LedgerComputation::SalvaMovimenti(RecordTable& table, const QString& suffix
 {
     if (m_categoryName.isEmpty())
         return;
+    if (sideUnreadable(suffix))
+        throw std::runtime_error(unreadableSideMessage(suffix).toStdString());
     table.SaveToFileViaFormat(sideFilePath(suffix), m_dc.SaveFormat);
+}
+
+QString LedgerComputation::unreadableSideMessage(const QString& suffix) const
+{
+    return QStringLiteral("Il file \"%1\" non si è potuto leggere: per non perderne il contenuto non "
+                          "viene sovrascritto e la modifica non è salvata.")
+        .arg(sideFilePath(suffix));
 }
 
 void LedgerComputation::reloadSides()
 {
+    // A side counts as loaded only once its file has been read whole; an error leaves it (and
+    // the side after it) marked, so no command writes the few rows in memory over the file.
+    m_unreadable = { QStringLiteral("OUT"), QStringLiteral("IN") };
     const bool expensesCompleted = CaricaMovimenti(expenses(), QStringLiteral("OUT"));
+    m_unreadable.removeAll(QStringLiteral("OUT"));
     const bool incomeCompleted = CaricaMovimenti(income(), QStringLiteral("IN"));
+    m_unreadable.removeAll(QStringLiteral("IN"));
     // Both sides are loaded before the balances are derived: every day's balance needs both, and
     // the year's day table is built once for the two.
     if (!expensesCompleted && !incomeCompleted)

@@ -598,3 +598,50 @@ TEST(LedgerSizes, PanelAndCommentWidths)
 }
 
 }
+
+TEST_F(LedgerWindowTest, ADamagedSideIsToldAndNoCommandWritesOverEitherFile)
+{
+    // Either side damaged (cut in half, or not a table at all): the user is told when the window
+    // opens, and adding to either side afterwards is refused without touching a file, since the
+    // rows in memory are not those of the files. The side loaded before the damaged one, and the
+    // one after it, are both protected.
+    struct Case {
+        const char* damagedSuffix;
+        bool cutInHalf;
+    };
+    for (const Case& k : { Case { "OUT", true }, Case { "IN", false } }) {
+        SCOPED_TRACE(k.damagedSuffix);
+        SetUp(); // fresh files for each case
+        const QString damagedPath = file(2024, QStringLiteral("Casa"), QString::fromLatin1(k.damagedSuffix));
+        const QByteArray good = contenuto(damagedPath);
+        const QByteArray damaged = k.cutInHalf ? good.left(good.size() / 2) : QByteArray("non una tabella\r\n");
+        {
+            QFile f(damagedPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(damaged);
+        }
+        const QByteArray incomeBefore = contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("IN")));
+        const QByteArray expensesBefore = contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("OUT")));
+        ScriptedDialogProvider dialoghi;
+        dialoghi.allowUnusedAnswers();
+        for (int i = 0; i < 6; ++i)
+            dialoghi.answerMessage(IDOK);
+        apri();
+        ASSERT_FALSE(dialoghi.messages().isEmpty()) << "nothing told of the damaged file";
+        EXPECT_FALSE(dialoghi.messages()[0].text.isEmpty());
+
+        compila("Entrata", QDate(2024, 1, 3), QStringLiteral("5"), QStringLiteral("nuova"), 0);
+        clic("BtnAggiungiEntrata");
+        compila("Uscita", QDate(2024, 1, 3), QStringLiteral("7"), QStringLiteral("nuova"), 0);
+        clic("BtnAggiungiUscita");
+        EXPECT_EQ(contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("IN"))), incomeBefore);
+        EXPECT_EQ(contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("OUT"))), expensesBefore);
+        EXPECT_EQ(contenuto(damagedPath), damaged);
+        // Each refused save said why; the healthy file is named too when it is the one refused.
+        int refused = 0;
+        for (const auto& m : dialoghi.messages())
+            refused += m.text.contains(QStringLiteral("non viene sovrascritto")) ? 1 : 0;
+        EXPECT_GE(refused, 1);
+        w.reset();
+    }
+}
