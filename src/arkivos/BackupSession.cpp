@@ -183,7 +183,8 @@ void BackupSession::setBackupFolder(const QString& folder)
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A failed write or flush (a full disk) keeps the old file: commit alone would rename a short
     // file over it.
-    const QByteArray bytes = (QStringLiteral("[Arkivos]\n") + kFolderKey + withSlash(folder) + QLatin1Char('\n')).toUtf8();
+    const QByteArray bytes
+        = (QStringLiteral("[Arkivos]\n") + kFolderKey + withSlash(folder) + QLatin1Char('\n')).toUtf8();
     if (f.write(bytes) != bytes.size() || !f.flush()) {
         f.cancelWriting();
         return;

@@ -35,7 +35,8 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     // (where a file system that allocates late reports a full disk; "not supported" is no error).
     const auto fail = [&](const QString& reason) {
         file.cancelWriting();
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason).toStdString());
     };
     if (file.write(bytes) != bytes.size() || !file.flush())
         fail(file.errorString());

@@ -60,7 +60,8 @@ void ProgressLine::update(const QString& state)
     if (!m_shown)
         return;
     // Carriage return and erase-to-end: the line is rewritten in place.
-    const QByteArray bytes = (QStringLiteral("\r") + m_label + QStringLiteral(": ") + state).toUtf8() + "\033[K";
+    const QByteArray bytes
+        = (QStringLiteral("\r") + m_label + QStringLiteral(": ") + state).toUtf8() + "\033[K";
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
     m_open = true;

@@ -28,7 +28,8 @@ class StreamFile {
 public:
     enum class Direction { Input, Output };
     /// fileName names the temporary file (its base name is the table name some writers show).
-    StreamFile(const QString& argument, Direction direction, const QString& fileName = QStringLiteral("stdin"));
+    StreamFile(
+        const QString& argument, Direction direction, const QString& fileName = QStringLiteral("stdin"));
     /// The path the command works on.
     const QString& path() const { return m_path; }
     /// For an output "-": writes the temporary file to standard output. Throws when it cannot.

@@ -14,7 +14,8 @@ int cmdExportCsv(const Args& args)
 {
     try {
         const StreamFile tableFile(args.positional().at(0), StreamFile::Direction::Input);
-        const StreamFile out(args.positional().at(1), StreamFile::Direction::Output, QStringLiteral("stdout.csv"));
+        const StreamFile out(
+            args.positional().at(1), StreamFile::Direction::Output, QStringLiteral("stdout.csv"));
         if (!QFileInfo(tableFile.path()).isFile())
             throw std::runtime_error(
                 QStringLiteral("Cannot open file \"%1\".").arg(args.positional().at(0)).toStdString());

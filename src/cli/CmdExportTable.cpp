@@ -13,8 +13,8 @@ namespace {
 
 // Loads the table file and hands the table to the writer; errors go to stderr with exit code 1.
 // "-" reads the table from standard input or writes the file to standard output.
-int exportTable(const Args& args, const QString& outName,
-    const std::function<void(RecordTable&, const QString&)>& write)
+int exportTable(
+    const Args& args, const QString& outName, const std::function<void(RecordTable&, const QString&)>& write)
 {
     try {
         const StreamFile tableFile(args.positional().at(0), StreamFile::Direction::Input);
@@ -42,8 +42,8 @@ int exportTable(const Args& args, const QString& outName,
 // export --format html TABLEFILE OUT: the table's HTML page, as the table windows write it.
 int cmdExportHtml(const Args& args)
 {
-    return exportTable(
-        args, QStringLiteral("stdout.html"), [](RecordTable& table, const QString& out) { WriteHtml(table, out); });
+    return exportTable(args, QStringLiteral("stdout.html"),
+        [](RecordTable& table, const QString& out) { WriteHtml(table, out); });
 }
 
 // export --format xls TABLEFILE OUT: the spreadsheet written through the library in the

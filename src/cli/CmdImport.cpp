@@ -40,12 +40,14 @@ int cmdImport(const QStringList& raw)
             format.Load(table, tableFile);
         const int before = append ? table.RecordCount() : 0;
 
-        const StreamFile csv(*args.value(QStringLiteral("csv")), StreamFile::Direction::Input, QStringLiteral("stdin.csv"));
+        const StreamFile csv(
+            *args.value(QStringLiteral("csv")), StreamFile::Direction::Input, QStringLiteral("stdin.csv"));
         ProgressLine progress(QStringLiteral("import"));
         progress.update(QStringLiteral("reading %1").arg(*args.value(QStringLiteral("csv"))));
         ImportCSV engine;
         if (progress.shown())
-            engine.setProgress([&progress](qint64 lines) { progress.update(QStringLiteral("%1 lines read").arg(lines)); });
+            engine.setProgress(
+                [&progress](qint64 lines) { progress.update(QStringLiteral("%1 lines read").arg(lines)); });
         int count = engine.Import(table, *args.value(QStringLiteral("interface")), csv.path(), append);
         if (year && count > 0)
             count -= filterYearFrom(table, *year, before);

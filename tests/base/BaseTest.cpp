@@ -199,7 +199,8 @@ TEST(AtomicFileTest, FullDiskLeavesTheOldFileAndSaysSo)
         EXPECT_EQ(readWholeFile(path), old);
         // No temporary file is left beside it.
         for (const QString& name : QDir(disk.path()).entryList(QDir::Files | QDir::Hidden))
-            EXPECT_TRUE(name.startsWith("riempimento") || QRegularExpression("^Casa\\d+\\.OUT$").match(name).hasMatch())
+            EXPECT_TRUE(name.startsWith("riempimento")
+                || QRegularExpression("^Casa\\d+\\.OUT$").match(name).hasMatch())
                 << "left behind: " << name.toStdString();
         for (const QString& name : QDir(disk.path()).entryList({ "riempimento*" }, QDir::Files))
             QFile::remove(disk.path() + "/" + name);

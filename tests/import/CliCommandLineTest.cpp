@@ -80,8 +80,8 @@ TEST_F(CliCommandLine, HelpVersionAndUsageErrors)
     }
     // The help lists every command.
     const QString help = QString::fromUtf8(run({ "--help" }).out);
-    for (const char* command : { "encipher", "decipher", "dump", "write", "import", "export", "month", "situation",
-             "backup" })
+    for (const char* command :
+        { "encipher", "decipher", "dump", "write", "import", "export", "month", "situation", "backup" })
         EXPECT_TRUE(help.contains(QStringLiteral("  %1 ").arg(QString::fromUtf8(command)))) << command;
 }
 

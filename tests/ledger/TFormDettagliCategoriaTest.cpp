@@ -614,14 +614,16 @@ TEST_F(LedgerWindowTest, ADamagedSideIsToldAndNoCommandWritesOverEitherFile)
         SetUp(); // fresh files for each case
         const QString damagedPath = file(2024, QStringLiteral("Casa"), QString::fromLatin1(k.damagedSuffix));
         const QByteArray good = contenuto(damagedPath);
-        const QByteArray damaged = k.cutInHalf ? good.left(good.size() / 2) : QByteArray("non una tabella\r\n");
+        const QByteArray damaged
+            = k.cutInHalf ? good.left(good.size() / 2) : QByteArray("non una tabella\r\n");
         {
             QFile f(damagedPath);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(damaged);
         }
         const QByteArray incomeBefore = contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("IN")));
-        const QByteArray expensesBefore = contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("OUT")));
+        const QByteArray expensesBefore
+            = contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("OUT")));
         ScriptedDialogProvider dialoghi;
         dialoghi.allowUnusedAnswers();
         for (int i = 0; i < 6; ++i)

@@ -338,9 +338,7 @@ TEST_F(FoldersTest, ApplicationFolderOfABuildTreeACopyAndAnInstalledPrefix)
         const char* expected;
     };
     const Case cases[] = {
-        { "build/Contivo", "build/Contivo/" },
-        { "copy/", "copy/" },
-        { "usr/bin", "usr/share/contivo/" },
+        { "build/Contivo", "build/Contivo/" }, { "copy/", "copy/" }, { "usr/bin", "usr/share/contivo/" },
         { "usr/bin/", "usr/share/contivo/" },
         { "bare/bin", "bare/bin/" }, // no shared folder: the executable's own
         { "odd/tools", "odd/tools/" }, // only a bin folder leads to share
