@@ -47,7 +47,7 @@ int cmdImport(const QStringList& raw)
         ImportCSV engine;
         if (progress.shown())
             engine.setProgress(
-                [&progress](qint64 lines) { progress.update(QStringLiteral("%1 lines read").arg(lines)); });
+                [&progress](qint64 lines) { progress.update(QStringLiteral("reading line %1").arg(lines)); });
         int count = engine.Import(table, *args.value(QStringLiteral("interface")), csv.path(), append);
         if (year && count > 0)
             count -= filterYearFrom(table, *year, before);

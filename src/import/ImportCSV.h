@@ -34,8 +34,8 @@ public:
     /// The same on an interface already read.
     int Import(RecordTable& table, const CsvInterface& layout, const QString& csvPath, bool append);
 
-    /// Called while Import reads, every 4096 lines and at the first, with the number of lines read
-    /// so far (the command line shows it on a terminal). None by default.
+    /// Called while Import reads, at the first line and every 4096 lines, with the number of the
+    /// line being read, from 1 (the command line shows it on a terminal). None by default.
     void setProgress(std::function<void(qint64 linesRead)> progress) { m_progress = std::move(progress); }
 
     /// The errors of the last Import.

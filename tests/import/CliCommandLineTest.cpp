@@ -41,7 +41,8 @@ protected:
     QString csv()
     {
         return writeLines("m.csv",
-            { "Data;Tipo;Commento;Importo", "15/03/2024;Spesa;Pane;2,50", "16/03/2024;Casa;Luce;61,20" });
+            { R"("Data";"Tipo";"Commento";"Importo")", R"("15/03/2024";"Spesa";"Pane";"2,50")",
+                R"("16/03/2024";"Casa";"Luce";"61,20")" });
     }
 };
 
@@ -71,12 +72,14 @@ TEST_F(CliCommandLine, HelpVersionAndUsageErrors)
         const std::string what = c.args.join(' ').toStdString();
         EXPECT_EQ(r.code, c.code) << what;
         EXPECT_TRUE(r.out.startsWith(c.out)) << what << ": " << r.out.toStdString();
-        if (*c.out == 0)
+        if (*c.out == 0) {
             EXPECT_TRUE(r.out.isEmpty()) << what << ": usage errors print nothing on standard output";
-        if (*c.err == 0)
+        }
+        if (*c.err == 0) {
             EXPECT_TRUE(r.err.isEmpty()) << what << ": " << r.err.toStdString();
-        else
+        } else {
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << what << ": " << r.err.toStdString();
+        }
     }
     // The help lists every command.
     const QString help = QString::fromUtf8(run({ "--help" }).out);
@@ -125,10 +128,11 @@ TEST_F(CliCommandLine, DashIsStandardInputAndOutput)
         const Result fromStdin = run({ "export", "--format", format, "-", "-" }, tableBytes);
         EXPECT_EQ(fromStdin.code, 0) << format << fromStdin.err.toStdString();
         // Only the table's name (the file's, or "stdin") may appear in an HTML or XLS file.
-        if (QLatin1String(format) == QLatin1String("csv"))
+        if (QLatin1String(format) == QLatin1String("csv")) {
             EXPECT_EQ(fromStdin.out, toStdout.out);
-        else
+        } else {
             EXPECT_GT(fromStdin.out.size(), 100) << format;
+        }
     }
     // A damaged table on standard input fails like a damaged file, and writes nothing.
     const Result damaged = run({ "export", "--format", "csv", "-", "-" }, tableBytes.left(20));
