@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -135,13 +136,26 @@ QString LedgerComputation::unreadableSideMessage(const QString& suffix) const
 
 void LedgerComputation::reloadSides()
 {
-    // A side counts as loaded only once its file has been read whole; an error leaves it (and
-    // the side after it) marked, so no command writes the few rows in memory over the file.
+    // A side counts as loaded only once its file has been read whole; a side whose file cannot
+    // be read stays marked, so no command writes the few rows in memory over the file. The other
+    // side is still loaded, and can be worked on; the first error then goes to the caller.
     m_unreadable = { QStringLiteral("OUT"), QStringLiteral("IN") };
-    const bool expensesCompleted = CaricaMovimenti(expenses(), QStringLiteral("OUT"));
-    m_unreadable.removeAll(QStringLiteral("OUT"));
-    const bool incomeCompleted = CaricaMovimenti(income(), QStringLiteral("IN"));
-    m_unreadable.removeAll(QStringLiteral("IN"));
+    std::exception_ptr firstError;
+    const auto load = [&](RecordTable& table, const QString& suffix) {
+        try {
+            const bool completed = CaricaMovimenti(table, suffix);
+            m_unreadable.removeAll(suffix);
+            return completed;
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+            return false;
+        }
+    };
+    const bool expensesCompleted = load(expenses(), QStringLiteral("OUT"));
+    const bool incomeCompleted = load(income(), QStringLiteral("IN"));
+    if (firstError)
+        std::rethrow_exception(firstError);
     // Both sides are loaded before the balances are derived: every day's balance needs both, and
     // the year's day table is built once for the two.
     if (!expensesCompleted && !incomeCompleted)

@@ -77,7 +77,8 @@ public:
     void SalvaMovimenti(RecordTable& table, const QString& suffix);
     /// Loads the expense side, then the income side. A side whose file lacked Saldo gets the
     /// balance at the close of each movement's day for every month of the year. When a file
-    /// cannot be read its error goes to the caller and the sides not loaded stay unsaveable.
+    /// cannot be read the other side is loaded all the same, the first error then goes to the
+    /// caller, and the side not loaded cannot be saved.
     void reloadSides();
     /// True when the side was not loaded by the last reloadSides.
     bool sideUnreadable(const QString& suffix) const { return m_unreadable.contains(suffix); }

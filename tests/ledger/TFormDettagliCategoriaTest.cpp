@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 
 using namespace contivo;
@@ -602,9 +603,8 @@ TEST(LedgerSizes, PanelAndCommentWidths)
 TEST_F(LedgerWindowTest, ADamagedSideIsToldAndNoCommandWritesOverEitherFile)
 {
     // Either side damaged (cut in half, or not a table at all): the user is told when the window
-    // opens, and adding to either side afterwards is refused without touching a file, since the
-    // rows in memory are not those of the files. The side loaded before the damaged one, and the
-    // one after it, are both protected.
+    // opens, adding to the damaged side is refused without touching its file (the rows in memory
+    // are not those of the file), and the healthy side, read whole, still takes new movements.
     struct Case {
         const char* damagedSuffix;
         bool cutInHalf;
@@ -636,14 +636,21 @@ TEST_F(LedgerWindowTest, ADamagedSideIsToldAndNoCommandWritesOverEitherFile)
         clic("BtnAggiungiEntrata");
         compila("Uscita", QDate(2024, 1, 3), QStringLiteral("7"), QStringLiteral("nuova"), 0);
         clic("BtnAggiungiUscita");
-        EXPECT_EQ(contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("IN"))), incomeBefore);
-        EXPECT_EQ(contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("OUT"))), expensesBefore);
         EXPECT_EQ(contenuto(damagedPath), damaged);
-        // Each refused save said why; the healthy file is named too when it is the one refused.
+        const bool outDamaged = QLatin1String(k.damagedSuffix) == QLatin1String("OUT");
+        const QString healthy = outDamaged ? QStringLiteral("IN") : QStringLiteral("OUT");
+        const auto rows = leggiLato(2024, QStringLiteral("Casa"), healthy);
+        ASSERT_EQ(rows.size(), outDamaged ? 4u : 3u) << "the healthy side keeps its rows and the new one";
+        EXPECT_EQ(
+            std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.commento == "nuova"; }), 1);
+        // The refused save named the damaged file.
         int refused = 0;
         for (const auto& m : dialoghi.messages())
-            refused += m.text.contains(QStringLiteral("non viene sovrascritto")) ? 1 : 0;
-        EXPECT_GE(refused, 1);
+            refused
+                += m.text.contains(QStringLiteral("non viene sovrascritto")) && m.text.contains(damagedPath)
+                ? 1
+                : 0;
+        EXPECT_EQ(refused, 1);
         w.reset();
     }
 }
