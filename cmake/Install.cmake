@@ -44,7 +44,8 @@ install(TARGETS ${CONTIVO_RUNTIME_LIBS} LIBRARY DESTINATION ${CONTIVO_LIB_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${CONTIVO_SHARE_DIR}
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
         DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                              WORLD_READ WORLD_EXECUTE)
+                              WORLD_READ WORLD_EXECUTE
+        PATTERN ".gitkeep" EXCLUDE)
 set(CONTIVO_HAS_HELP_VIEWER OFF)
 if(TARGET guidora)
   set(CONTIVO_HAS_HELP_VIEWER ON)
@@ -101,8 +102,8 @@ set(CPACK_PACKAGE_VENDOR Stellaro)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "personal cash book with income and expenses by category")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "personal cash book with income and expenses by category
-Contivo keeps the money of one person: categories such as a current account,
+# The synopsis is the summary above; this is the extended description alone.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Contivo keeps the money of one person: categories such as a current account,
 a card or a household budget, each with its income and expenses for every
 year, shown a month at a time with the balance of every day. Movements come
 in by hand or from CSV files; tables are exported as CSV, HTML and

@@ -119,8 +119,8 @@ TEST_F(CliCommandLine, DashIsStandardInputAndOutput)
         const Result toStdout = run({ "export", "--format", format, table, "-" });
         EXPECT_EQ(toStdout.code, 0) << format << toStdout.err.toStdString();
         if (QLatin1String(format) == QLatin1String("xls")) {
-            // The workbook's own time stamps differ between runs; its container and size do not.
-            EXPECT_TRUE(toStdout.out.startsWith("\xD0\xCF\x11\xE0")) << format;
+            // A workbook stream (its first record a BIFF5 beginning of file) of the same size.
+            EXPECT_TRUE(toStdout.out.startsWith(QByteArray("\x09\x08", 2))) << format;
             EXPECT_EQ(toStdout.out.size(), readWholeFile(out).size()) << format;
         } else {
             EXPECT_EQ(toStdout.out, readWholeFile(out)) << format;
