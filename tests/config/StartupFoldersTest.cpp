@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <ctime>
@@ -73,13 +74,24 @@ TEST_F(StartupFoldersTest, UserDirPlaceholdersMatchTheWholeValueWithoutRegardToC
 
 TEST_F(StartupFoldersTest, AppDirOfAReadOnlyApplicationFolderIsThePerUserUserFolder)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "an administrator may write any folder: the mode cannot make it read-only";
-    QDir().mkpath(m_root + "app");
-    ASSERT_TRUE(QFile::setPermissions(m_root + "app", QFile::ReadOwner | QFile::ExeOwner));
+    // Read-only as an installed tree is: a read-only mount for an administrator (whom no mode
+    // stops), the folder's mode for anyone else.
+    const QString app = m_root + "app";
+    QDir().mkpath(app);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(QProcess::execute("mount", { "-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", app }), 0);
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(app, QFile::ReadOwner | QFile::ExeOwner));
+    }
     const QString folder = ResolveUserFolder("<AppDir>");
-    QFile::setPermissions(m_root + "app", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (root)
+        QProcess::execute("umount", { "-l", app });
+    else
+        QFile::setPermissions(app, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(folder, m_root + "home/" + m_exe + "/User/");
+    // A writable application folder keeps the data inside it.
+    EXPECT_EQ(ResolveUserFolder("<AppDir>"), m_root + "app/User/");
 }
 
 TEST_F(StartupFoldersTest, InizializzaCartelleSettlesTheFoldersAndBothStores)
