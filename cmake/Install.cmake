@@ -6,7 +6,6 @@
 #                             so share/contivo is a complete application folder: the program finds
 #                             it from its own place in bin/ (applicationFolderFor)
 #   share/applications/, share/metainfo/, share/icons/hicolor/, share/man/man1/, share/doc/contivo/
-include(GNUInstallDirs)
 
 set(CONTIVO_SHARE_DIR share/contivo)
 set(CONTIVO_LIB_DIR lib/contivo)
