@@ -181,7 +181,14 @@ void BackupSession::setBackupFolder(const QString& folder)
     if (!f.open(QIODevice::WriteOnly))
         return;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write((QStringLiteral("[Arkivos]\n") + kFolderKey + withSlash(folder) + QLatin1Char('\n')).toUtf8());
+    // A failed write or flush (a full disk) keeps the old file: commit alone would rename a short
+    // file over it.
+    const QByteArray bytes
+        = (QStringLiteral("[Arkivos]\n") + kFolderKey + withSlash(folder) + QLatin1Char('\n')).toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        f.cancelWriting();
+        return;
+    }
     f.commit();
 }
 

@@ -17,7 +17,8 @@ inline constexpr QFileDevice::Permissions kPrivateFolderPermissions
 /// with the system's reason when the file cannot be written. The file is readable and writable by
 /// its owner only (0600), whether it is new or replaces one with wider permissions: what the
 /// program writes is the user's private data. The temporary file gets that mode before any byte
-/// is written into it.
+/// is written into it. A file whose owner may not write it (mode without u+w) is never replaced,
+/// whoever runs the program: the error says it is read-only.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 /// Reads a whole file; throws std::runtime_error when it cannot be opened.

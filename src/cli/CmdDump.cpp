@@ -1,14 +1,13 @@
 #include "cli/CliIo.h"
 #include "cli/Commands.h"
 
-#include "base/AtomicFile.h"
 #include "storage/TableJson.h"
 
 #include <cstdio>
 
 namespace contivo::cli {
 
-// Prints a table file as one JSON document (see tableContentToJson).
+// Prints a table file ("-": standard input) as one JSON document (see tableContentToJson).
 int cmdDump(const QStringList& args)
 {
     const Args parsed(args, {});
@@ -16,7 +15,7 @@ int cmdDump(const QStringList& args)
         return 2;
     try {
         const QByteArray json
-            = tableContentToJson(TableFileFormat::Parse(readWholeFile(parsed.positional().front())));
+            = tableContentToJson(TableFileFormat::Parse(readInput(parsed.positional().front())));
         std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
         std::fflush(stdout);
     } catch (const std::exception& e) {

@@ -10,7 +10,8 @@
 
 namespace contivo::cli {
 
-// Reads the JSON document of "dump" from standard input and writes it as a table file.
+// Reads the JSON document of "dump" from standard input and writes it as a table file ("-":
+// standard output).
 int cmdWrite(const QStringList& args)
 {
     const Args parsed(args, {});
@@ -23,7 +24,16 @@ int cmdWrite(const QStringList& args)
     }
     try {
         const TableFileContent content = tableContentFromJson(in.readAll());
-        writeFileAtomically(parsed.positional().front(), TableFileFormat::Serialize(content));
+        const QByteArray bytes = TableFileFormat::Serialize(content);
+        const QString target = parsed.positional().front();
+        if (!isStdStream(target)) {
+            writeFileAtomically(target, bytes);
+        } else if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout)
+                != static_cast<size_t>(bytes.size())
+            || std::fflush(stdout) != 0) {
+            printErr(QStringLiteral("write: cannot write standard output"));
+            return 1;
+        }
     } catch (const std::exception& e) {
         printErr(QString::fromUtf8(e.what()));
         return 1;

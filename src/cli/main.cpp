@@ -1,3 +1,4 @@
+#include "base/AppInfo.h"
 #include "cli/CliIo.h"
 #include "cli/Commands.h"
 
@@ -25,11 +26,23 @@ const Command kCommands[] = {
         cmdSettings },
 };
 
+void printUsage(std::FILE* to)
+{
+    std::fputs("usage: contivo-cli COMMAND [ARGS]\n"
+               "       contivo-cli --help | --version\n"
+               "commands:\n",
+        to);
+    for (const Command& c : kCommands)
+        std::fprintf(to, "  %s\n", c.usage);
+    std::fputs("A file name \"-\" stands for standard input (a table or CSV file read) or standard\n"
+               "output (a table or export written). Exit status: 0 done, 1 failed (reason on\n"
+               "standard error, no file half written), 2 wrong arguments.\n",
+        to);
+}
+
 int usageAll()
 {
-    std::fputs("usage: contivo-cli COMMAND [ARGS]\ncommands:\n", stderr);
-    for (const Command& c : kCommands)
-        std::fprintf(stderr, "  %s\n", c.usage);
+    printUsage(stderr);
     return 2;
 }
 }
@@ -49,8 +62,20 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usageAll();
     const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (name == QLatin1String("--version")) {
+        std::printf("contivo-cli %s\n", contivo::kAppVersion);
+        return 0;
+    }
     for (const Command& c : kCommands) {
         if (name == QLatin1String(c.name)) {
+            if (args.contains(QLatin1String("--help"))) {
+                std::printf("usage: contivo-cli %s\n", c.usage);
+                return 0;
+            }
             try {
                 const int rc = c.run(args);
                 return rc == 2 ? usageError(c.usage) : rc;
@@ -60,5 +85,6 @@ int main(int argc, char** argv)
             }
         }
     }
+    printErr(QStringLiteral("contivo-cli: unknown command \"%1\"").arg(name));
     return usageAll();
 }

@@ -3,6 +3,8 @@
 #include "platform/Folders.h"
 #include "platform/SystemFolders.h"
 
+#include <QFileInfo>
+
 #include <memory>
 #include <stdexcept>
 
@@ -24,8 +26,15 @@ QString ResolveUserFolder(const QString& value)
     if (upper == QLatin1String("<SHAREDAPPDATA>"))
         return platform::specialFolderPath(platform::kFolderSharedAppData) + QLatin1Char('/')
             + executableBaseName() + QLatin1Char('/');
-    if (upper == QLatin1String("<APPDIR>"))
-        return CartellaProgramma() + QStringLiteral("User/");
+    if (upper == QLatin1String("<APPDIR>")) {
+        // An installed program's application folder is read-only: the data then goes to the
+        // per-user folder's User, where it can be written.
+        const QString app = CartellaProgramma();
+        if (!QFileInfo(app).isWritable())
+            return platform::specialFolderPath(platform::kFolderUserAppData) + QLatin1Char('/')
+                + executableBaseName() + QStringLiteral("/User/");
+        return app + QStringLiteral("User/");
+    }
     // A folder written without its trailing separator would put the data beside it, in folders
     // named by concatenation: the separator is added.
     if (!value.isEmpty() && !value.endsWith(QLatin1Char('/')))

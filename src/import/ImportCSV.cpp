@@ -239,6 +239,8 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
     csv::Columns columns;
     copy.forEachLine([&](QStringView line) {
         ++lineNumber;
+        if (m_progress && lineNumber % 4096 == 0)
+            m_progress(lineNumber + 1);
         if (nextJoined < joined.size() && joined[nextJoined] == lineNumber) {
             ++nextJoined;
             restored = csv::restoreLineBreaks(line);

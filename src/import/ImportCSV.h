@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace contivo {
@@ -31,6 +33,10 @@ public:
 
     /// The same on an interface already read.
     int Import(RecordTable& table, const CsvInterface& layout, const QString& csvPath, bool append);
+
+    /// Called while Import reads, at the first line and every 4096 lines, with the number of the
+    /// line being read, from 1 (the command line shows it on a terminal). None by default.
+    void setProgress(std::function<void(qint64 linesRead)> progress) { m_progress = std::move(progress); }
 
     /// The errors of the last Import.
     const QStringList& Errors() const { return m_errors; }
@@ -63,6 +69,7 @@ public:
 private:
     QStringList m_errors;
     QStringList m_warnings;
+    std::function<void(qint64)> m_progress;
 };
 
 /// Asks for a file with a save dialog and writes the data set there as CSV (ImportCSV::Export).

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <exception>
+#include <stdexcept>
 #include <vector>
 
 namespace contivo::ledger {
@@ -120,13 +122,40 @@ void LedgerComputation::SalvaMovimenti(RecordTable& table, const QString& suffix
 {
     if (m_categoryName.isEmpty())
         return;
+    if (sideUnreadable(suffix))
+        throw std::runtime_error(unreadableSideMessage(suffix).toStdString());
     table.SaveToFileViaFormat(sideFilePath(suffix), m_dc.SaveFormat);
+}
+
+QString LedgerComputation::unreadableSideMessage(const QString& suffix) const
+{
+    return QStringLiteral("Il file \"%1\" non si è potuto leggere: per non perderne il contenuto non "
+                          "viene sovrascritto e la modifica non è salvata.")
+        .arg(sideFilePath(suffix));
 }
 
 void LedgerComputation::reloadSides()
 {
-    const bool expensesCompleted = CaricaMovimenti(expenses(), QStringLiteral("OUT"));
-    const bool incomeCompleted = CaricaMovimenti(income(), QStringLiteral("IN"));
+    // A side counts as loaded only once its file has been read whole; a side whose file cannot
+    // be read stays marked, so no command writes the few rows in memory over the file. The other
+    // side is still loaded, and can be worked on; the first error then goes to the caller.
+    m_unreadable = { QStringLiteral("OUT"), QStringLiteral("IN") };
+    std::exception_ptr firstError;
+    const auto load = [&](RecordTable& table, const QString& suffix) {
+        try {
+            const bool completed = CaricaMovimenti(table, suffix);
+            m_unreadable.removeAll(suffix);
+            return completed;
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+            return false;
+        }
+    };
+    const bool expensesCompleted = load(expenses(), QStringLiteral("OUT"));
+    const bool incomeCompleted = load(income(), QStringLiteral("IN"));
+    if (firstError)
+        std::rethrow_exception(firstError);
     // Both sides are loaded before the balances are derived: every day's balance needs both, and
     // the year's day table is built once for the two.
     if (!expensesCompleted && !incomeCompleted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <optional>
 
@@ -70,10 +71,19 @@ public:
     /// command saves the side. Returns true when fields were added.
     bool CaricaMovimenti(RecordTable& table, const QString& suffix);
     /// Writes every row of the side to its year file; nothing when the category has no name.
+    /// A side that the last reloadSides did not load (its file, or the other side's before it,
+    /// could not be read) is never written: that would replace the rows the file still holds with
+    /// the few in memory. Throws std::runtime_error with unreadableSideMessage then.
     void SalvaMovimenti(RecordTable& table, const QString& suffix);
     /// Loads the expense side, then the income side. A side whose file lacked Saldo gets the
-    /// balance at the close of each movement's day for every month of the year.
+    /// balance at the close of each movement's day for every month of the year. When a file
+    /// cannot be read the other side is loaded all the same, the first error then goes to the
+    /// caller, and the side not loaded cannot be saved.
     void reloadSides();
+    /// True when the side was not loaded by the last reloadSides.
+    bool sideUnreadable(const QString& suffix) const { return m_unreadable.contains(suffix); }
+    /// The message of a refused save of the side's file.
+    QString unreadableSideMessage(const QString& suffix) const;
 
     /// Rebuilds the day table: one row per date of months m1..m2 not after the limit, with the
     /// day's income, expenses, "n movimenti" and the balance at the close of the day.
@@ -125,6 +135,7 @@ private:
     int m_year = 0;
     QString m_categoryName;
     bool m_createFolders = true;
+    QStringList m_unreadable; ///< suffixes of the sides the last reloadSides did not load
     MonthTotals m_totals;
     std::map<double, Day> m_days; ///< the day table of the last CalcolaSituazione, by date
 };

@@ -63,6 +63,23 @@ QString executableBaseName()
     return NomeSenzaEstensione(executableFileName());
 }
 
+QString applicationFolderFor(const QString& exeFolder)
+{
+    const QString own = withSlash(exeFolder);
+    if (QFileInfo(own + QStringLiteral("Config")).isDir() || QFileInfo(own + QStringLiteral("Langs")).isDir())
+        return own;
+    // Installed: the executables in <prefix>/bin, the read-only resources in <prefix>/share/contivo
+    // (whose Libs entry leads to <prefix>/lib/contivo).
+    const QString clean = QDir::cleanPath(exeFolder);
+    if (QFileInfo(clean).fileName() == QLatin1String("bin")) {
+        const QString shared
+            = QDir::cleanPath(clean + QStringLiteral("/../share/contivo")) + QLatin1Char('/');
+        if (QFileInfo(shared).isDir())
+            return shared;
+    }
+    return own;
+}
+
 void setApplicationFolderForTests(const QString& folder)
 {
     g_applicationFolder = folder.isEmpty() ? QString() : withSlash(folder);
@@ -77,7 +94,9 @@ QString CartellaProgramma()
 {
     if (!g_applicationFolder.isEmpty())
         return ensured(g_applicationFolder);
-    return withSlash(QCoreApplication::applicationDirPath());
+    // Resolved once: the executable does not move while it runs.
+    static const QString folder = applicationFolderFor(QCoreApplication::applicationDirPath());
+    return folder;
 }
 
 QString SottocartellaProgramma(const QString& name)

@@ -10,7 +10,9 @@
 /// all the same and the first file operation inside it reports the error.
 namespace contivo {
 
-/// The application folder: the folder of the running executable.
+/// The application folder: the folder of the running executable in the build tree or an unpacked
+/// copy, or <prefix>/share/contivo/ when the executable runs from an installed <prefix>/bin/
+/// (see applicationFolderFor).
 QString CartellaProgramma();
 /// Application folder + name + "/".
 QString SottocartellaProgramma(const QString& name);
@@ -39,6 +41,12 @@ QString NomeSenzaEstensione(const QString& path);
 /// 0 when the name holds none of \ / : * ? " < >, else the 1-based position in the name of the
 /// first of those characters, taken in that list order, that the name contains.
 int NomeNonValido(const QString& name);
+
+/// The application folder of an executable living in exeFolder: exeFolder itself when it holds
+/// the resources (its Config or Langs folder exists: the build tree, a copied folder), else the
+/// installed layout's exeFolder/../share/contivo/ when exeFolder is named "bin" and that folder
+/// exists, else exeFolder. The result ends with '/'.
+QString applicationFolderFor(const QString& exeFolder);
 
 /// Points the application folder elsewhere (tests); an empty path restores the executable's folder.
 void setApplicationFolderForTests(const QString& folder);

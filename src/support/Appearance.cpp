@@ -265,7 +265,9 @@ bool ConvertBitmapToPng(const QString& bmpPath, const QString& pngPath, int leve
     // Qt's PNG writer takes the zlib level through its quality: level = (100 - quality) * 9 / 91.
     const int clamped = qBound(0, level, 9);
     writer.setQuality(100 - (clamped * 91 + 8) / 9);
-    if (!writer.write(image)) {
+    // The flush is checked here: a failed flush inside commit (a full disk) would not stop the
+    // rename of a short file over the old picture.
+    if (!writer.write(image) || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace contivo;
 
@@ -127,4 +130,96 @@ TEST(AtomicFileTest, WrittenFilesAreOwnerOnlyWhetherNewOrReplaced)
     EXPECT_EQ(readWholeFile(replaced), "replaced");
     // No temporary file is left beside them.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+namespace {
+
+/// A small tmpfs mounted for one test, filled to the last byte; unmounted at the end.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        m_path = m_dir.filePath("disco");
+        QDir().mkpath(m_path);
+        if (::geteuid() != 0)
+            return;
+        QProcess mount;
+        mount.start("mount", { "-t", "tmpfs", "-o", "size=256k", "tmpfs", m_path });
+        m_mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit
+            && mount.exitCode() == 0;
+    }
+    ~FullDisk()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", { "-l", m_path });
+    }
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_path; }
+    void fill()
+    {
+        // Big pieces first, then single bytes, until the file system refuses.
+        for (qint64 piece : { 65536, 4096, 1 }) {
+            QFile filler(m_path + QStringLiteral("/riempimento%1").arg(piece));
+            if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                return;
+            const QByteArray bytes(piece, '\0');
+            while (filler.write(bytes) == piece) { }
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    bool m_mounted = false;
+};
+
+}
+
+TEST(AtomicFileTest, FullDiskLeavesTheOldFileAndSaysSo)
+{
+    FullDisk disk;
+    if (!disk.mounted()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "CI runs as root and must mount a tmpfs for this test";
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    }
+    // Sizes below and above Qt's write buffer: a small file reaches the disk only when flushed.
+    for (const int size : { 40, 2000, 60000 }) {
+        SCOPED_TRACE(size);
+        const QString path = disk.path() + QStringLiteral("/Casa%1.OUT").arg(size);
+        writeFileAtomically(path, QByteArray(size / 2, 'o'));
+        const QByteArray old = readWholeFile(path);
+        disk.fill();
+        try {
+            writeFileAtomically(path, QByteArray(size, 'n'));
+            FAIL() << "a write on a full disk reported success";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readWholeFile(path), old);
+        // No temporary file is left beside it.
+        for (const QString& name : QDir(disk.path()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(name.startsWith("riempimento")
+                || QRegularExpression("^Casa\\d+\\.OUT$").match(name).hasMatch())
+                << "left behind: " << name.toStdString();
+        for (const QString& name : QDir(disk.path()).entryList({ "riempimento*" }, QDir::Files))
+            QFile::remove(disk.path() + "/" + name);
+    }
+}
+
+TEST(AtomicFileTest, ReadOnlyFileIsNeverReplacedEvenByAnAdministrator)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Casa.OUT");
+    writeFileAtomically(path, "old rows");
+    // Read-only for its owner; the folder stays writable, so only the file's mode can refuse.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    try {
+        writeFileAtomically(path, "new rows");
+        FAIL() << "a read-only file was replaced";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readWholeFile(path), "old rows");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Casa.OUT" });
 }

@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <ctime>
+#include <unistd.h>
 
 using namespace contivo;
 using testutil::writeBytes;
@@ -68,6 +70,28 @@ TEST_F(StartupFoldersTest, UserDirPlaceholdersMatchTheWholeValueWithoutRegardToC
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveUserFolder(c.value), c.folder) << c.value.toStdString();
+}
+
+TEST_F(StartupFoldersTest, AppDirOfAReadOnlyApplicationFolderIsThePerUserUserFolder)
+{
+    // Read-only as an installed tree is: a read-only mount for an administrator (whom no mode
+    // stops), the folder's mode for anyone else.
+    const QString app = m_root + "app";
+    QDir().mkpath(app);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(QProcess::execute("mount", { "-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", app }), 0);
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(app, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const QString folder = ResolveUserFolder("<AppDir>");
+    if (root)
+        QProcess::execute("umount", { "-l", app });
+    else
+        QFile::setPermissions(app, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(folder, m_root + "home/" + m_exe + "/User/");
+    // A writable application folder keeps the data inside it.
+    EXPECT_EQ(ResolveUserFolder("<AppDir>"), m_root + "app/User/");
 }
 
 TEST_F(StartupFoldersTest, InizializzaCartelleSettlesTheFoldersAndBothStores)

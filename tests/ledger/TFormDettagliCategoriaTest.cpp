@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 
 using namespace contivo;
@@ -597,4 +598,59 @@ TEST(LedgerSizes, PanelAndCommentWidths)
     EXPECT_EQ(LedgerSizes::commentWidth(320, 216, 16), 84);
 }
 
+}
+
+TEST_F(LedgerWindowTest, ADamagedSideIsToldAndNoCommandWritesOverEitherFile)
+{
+    // Either side damaged (cut in half, or not a table at all): the user is told when the window
+    // opens, adding to the damaged side is refused without touching its file (the rows in memory
+    // are not those of the file), and the healthy side, read whole, still takes new movements.
+    struct Case {
+        const char* damagedSuffix;
+        bool cutInHalf;
+    };
+    for (const Case& k : { Case { "OUT", true }, Case { "IN", false } }) {
+        SCOPED_TRACE(k.damagedSuffix);
+        SetUp(); // fresh files for each case
+        const QString damagedPath = file(2024, QStringLiteral("Casa"), QString::fromLatin1(k.damagedSuffix));
+        const QByteArray good = contenuto(damagedPath);
+        const QByteArray damaged
+            = k.cutInHalf ? good.left(good.size() / 2) : QByteArray("non una tabella\r\n");
+        {
+            QFile f(damagedPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(damaged);
+        }
+        const QByteArray incomeBefore = contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("IN")));
+        const QByteArray expensesBefore
+            = contenuto(file(2024, QStringLiteral("Casa"), QStringLiteral("OUT")));
+        ScriptedDialogProvider dialoghi;
+        dialoghi.allowUnusedAnswers();
+        for (int i = 0; i < 6; ++i)
+            dialoghi.answerMessage(IDOK);
+        apri();
+        ASSERT_FALSE(dialoghi.messages().isEmpty()) << "nothing told of the damaged file";
+        EXPECT_FALSE(dialoghi.messages()[0].text.isEmpty());
+
+        compila("Entrata", QDate(2024, 1, 3), QStringLiteral("5"), QStringLiteral("nuova"), 0);
+        clic("BtnAggiungiEntrata");
+        compila("Uscita", QDate(2024, 1, 3), QStringLiteral("7"), QStringLiteral("nuova"), 0);
+        clic("BtnAggiungiUscita");
+        EXPECT_EQ(contenuto(damagedPath), damaged);
+        const bool outDamaged = QLatin1String(k.damagedSuffix) == QLatin1String("OUT");
+        const QString healthy = outDamaged ? QStringLiteral("IN") : QStringLiteral("OUT");
+        const auto rows = leggiLato(2024, QStringLiteral("Casa"), healthy);
+        ASSERT_EQ(rows.size(), outDamaged ? 4u : 3u) << "the healthy side keeps its rows and the new one";
+        EXPECT_EQ(
+            std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.commento == "nuova"; }), 1);
+        // The refused save named the damaged file.
+        int refused = 0;
+        for (const auto& m : dialoghi.messages())
+            refused
+                += m.text.contains(QStringLiteral("non viene sovrascritto")) && m.text.contains(damagedPath)
+                ? 1
+                : 0;
+        EXPECT_EQ(refused, 1);
+        w.reset();
+    }
 }

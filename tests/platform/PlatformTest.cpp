@@ -325,3 +325,27 @@ TEST(StartingPrograms, WaitsAndGivesTheExitCode)
     EXPECT_TRUE(QFileInfo::exists(dir.path() + "/out.txt"));
     EXPECT_EQ(platform::runProgramAndWait("/nonexistent/program", {}), -1);
 }
+
+TEST_F(FoldersTest, ApplicationFolderOfABuildTreeACopyAndAnInstalledPrefix)
+{
+    // A build tree or a copied folder keeps its resources beside the executable; an installed
+    // program runs from <prefix>/bin with its resources in <prefix>/share/contivo.
+    for (const char* d : { "build/Contivo/Langs", "copy/Config", "usr/bin", "usr/share/contivo/Langs",
+             "bare/bin", "odd/tools", "odd/share/contivo" })
+        ASSERT_TRUE(QDir().mkpath(m_root + d));
+    struct Case {
+        const char* exeFolder;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "build/Contivo", "build/Contivo/" }, { "copy/", "copy/" }, { "usr/bin", "usr/share/contivo/" },
+        { "usr/bin/", "usr/share/contivo/" },
+        { "bare/bin", "bare/bin/" }, // no shared folder: the executable's own
+        { "odd/tools", "odd/tools/" }, // only a bin folder leads to share
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(applicationFolderFor(m_root + c.exeFolder), m_root + c.expected) << c.exeFolder;
+    // Resources beside an executable in a bin folder win over an installed tree next to it.
+    ASSERT_TRUE(QDir().mkpath(m_root + "usr/bin/Langs"));
+    EXPECT_EQ(applicationFolderFor(m_root + "usr/bin"), m_root + "usr/bin/");
+}

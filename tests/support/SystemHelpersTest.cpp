@@ -91,8 +91,10 @@ TEST_F(Desktop, DocumentOpensWithTheAssociatedProgram)
 
 TEST_F(Desktop, FailuresShowTheWarningAndReturnMinusOne)
 {
+    // Binary content of an unknown extension: no program is associated with it, even on a system
+    // whose desktop database gives every text file to an editor.
     const QString unknown = dir.filePath("dati.zzq");
-    writeFileAtomically(unknown, "x");
+    writeFileAtomically(unknown, QByteArray("\x00\x01\x02\x03", 4));
     struct Row {
         QString file;
         int code;
