@@ -276,6 +276,9 @@ private:
                 bind(*chart->category, chart->line, true);
                 for (const ChartSeries& s : chart->series)
                     bind(*s.value, chart->line, true);
+                for (const TextPiece& piece : chart->title)
+                    if (piece.expression)
+                        bind(*piece.expression, chart->line, false);
                 checkChartDataSet(*chart->category, ds, chart->line);
                 for (const ChartSeries& s : chart->series)
                     checkChartDataSet(*s.value, ds, chart->line);
@@ -698,8 +701,11 @@ private:
             out.push_back(std::move(item));
         };
         double plotTop = area.top() + 1;
-        if (!chart.title.isEmpty()) {
-            addText(QRectF(area.left(), area.top(), area.width(), 6), chart.title, titleFont, Qt::AlignHCenter);
+        QString title;
+        for (const TextPiece& piece : chart.title)
+            title += piece.expression ? textOf(eval(*piece.expression, Scope {}, -1)) : piece.literal;
+        if (!title.isEmpty()) {
+            addText(QRectF(area.left(), area.top(), area.width(), 6), title, titleFont, Qt::AlignHCenter);
             plotTop = area.top() + 7;
         }
         const double legendH = 6, labelH = 5, axisW = 20;

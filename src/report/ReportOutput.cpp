@@ -12,7 +12,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QCoreApplication>
 
 #include <cmath>
 #include <cstdio>
@@ -336,14 +336,20 @@ void writeXls(const PreparedReport&, const PageSource& pages, const QString& pat
     for (auto& [left, column] : columns)
         column = next++;
 
-    // The library writes the file itself: it writes a temporary file beside the target, which
-    // then replaces the target in one rename.
+    // The library writes the file itself: it writes a temporary file beside the target (named
+    // .xls, as the library wants), which then replaces the target in one rename.
     const QFileInfo target(path);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        throw std::runtime_error(QStringLiteral("Impossibile creare il file \"%1\": %2").arg(path, temp.errorString()).toStdString());
-    const QString tempPath = temp.fileName();
-    temp.close();
+    const QString tempPath = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".%1.tmp.xls")
+                                                                                           .arg(QCoreApplication::applicationPid());
+    struct RemoveOnFailure {
+        QString path;
+        bool keep = false;
+        ~RemoveOnFailure()
+        {
+            if (!keep)
+                QFile::remove(path);
+        }
+    } cleanup { tempPath };
     XlsHandle lib = OpenXlsLibrary(tempPath);
     const XlsFont font = XlsDataFont();
     XlsFont bold = XlsDataFont();
@@ -369,7 +375,7 @@ void writeXls(const PreparedReport&, const PageSource& pages, const QString& pat
     QFile::setPermissions(tempPath, kPrivateFilePermissions);
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
         throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\".").arg(path).toStdString());
-    temp.setAutoRemove(false);
+    cleanup.keep = true;
 }
 
 }

@@ -350,7 +350,7 @@ private:
         if (!has("category"))
             fail(QStringLiteral("manca l'attributo category in <chart>"));
         chart.category = ParseExpression(attr("category"), m_name, line());
-        chart.title = attr("title");
+        chart.title = ParseTextTemplate(attr("title"), m_name, line());
         while (nextChild()) {
             if (m_xml.name() != QLatin1String("series"))
                 fail(QStringLiteral("elemento sconosciuto <%1> in <chart>").arg(m_xml.name()));

@@ -69,7 +69,7 @@ struct ChartObject {
     QString dataSet;
     std::unique_ptr<ExprNode> category;
     std::vector<ChartSeries> series;
-    QString title;
+    std::vector<TextPiece> title;
     int line = 0;
 };
 
