@@ -784,7 +784,9 @@ void fillPageCount(PreparedPage& page, int pages)
     }
 }
 
-PreparedReport headerOf(const ReportTemplate& tmpl)
+}
+
+PreparedReport ReportHeader(const ReportTemplate& tmpl)
 {
     PreparedReport report;
     report.title = tmpl.title;
@@ -794,12 +796,10 @@ PreparedReport headerOf(const ReportTemplate& tmpl)
     return report;
 }
 
-}
-
 PreparedReport PrepareReport(const ReportTemplate& tmpl, const ReportRequest& request, const QDateTime& now,
     const PrepareProgress& progress)
 {
-    PreparedReport report = headerOf(tmpl);
+    PreparedReport report = ReportHeader(tmpl);
     Preparer preparer(tmpl, request, now);
     preparer.run([&](PreparedPage&& page, int) { report.pages.push_back(std::move(page)); }, progress);
     for (PreparedPage& page : report.pages)
@@ -810,7 +810,7 @@ PreparedReport PrepareReport(const ReportTemplate& tmpl, const ReportRequest& re
 int PrepareReportStreamed(const ReportTemplate& tmpl, const ReportRequest& request, const QDateTime& now,
     const std::function<void(PreparedPage&&, int, int)>& sink, PreparedReport& header, const PrepareProgress& progress)
 {
-    header = headerOf(tmpl);
+    header = ReportHeader(tmpl);
     // First pass: count the pages, keeping none.
     Preparer counter(tmpl, request, now);
     counter.run([](PreparedPage&&, int) {}, progress);

@@ -74,6 +74,9 @@ public:
     }
 };
 
+/// The report's title, page and printable area, before any page is prepared.
+PreparedReport ReportHeader(const ReportTemplate& tmpl);
+
 /// Prepares a loaded template with the request's variables, data sets and rounding into pages.
 /// Throws ReportError (file, line, problem) for an unknown data set, field or variable use, or a
 /// bad value; Cancelled when progress returns false.
