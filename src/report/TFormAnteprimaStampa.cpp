@@ -184,7 +184,8 @@ void TFormAnteprimaStampa::buildWindow()
 {
     // A main window inside the dialog carries the menu and lets the bar be dragged to the top or
     // the bottom of the preview.
-    m_frame = new QMainWindow(this, Qt::Widget);
+    m_frame = new QMainWindow(this);
+    m_frame->setWindowFlags(Qt::Widget); // a main window is a top-level window unless told otherwise
     m_frame->setObjectName(QStringLiteral("PnlAnteprima"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
