@@ -1,7 +1,7 @@
 // The report engine on a long report: the year by type of a category with 50 000 movements
 // (about 1 000 A4 pages). Measures preparing every page, preparing and writing the standard PDF
 // page by page (the pages already written are not kept), and what the preview needs before it
-// shows its first page. Each reports the time per page as "ms_per_page".
+// shows its first page. Each reports its pages and the pages made per second of CPU time.
 
 #include "base/DateTime.h"
 #include "report/ReportEngine.h"
@@ -33,7 +33,8 @@ std::unique_ptr<RecordTable> yearOfMovements()
     t->AddField(QStringLiteral("Tipo"), FieldType::String, 16);
     t->AddField(QStringLiteral("Mese"), FieldType::Integer);
     t->Open();
-    static const char* types[] = { "Casa", "Spesa", "Stipendio", "Svago", "Trasporti", "Salute", "Regali", "Varie" };
+    static const char* types[]
+        = { "Casa", "Spesa", "Stipendio", "Svago", "Trasporti", "Salute", "Regali", "Varie" };
     // Sorted as the ledger sorts this summary: by type, then date.
     for (int type = 0; type < 8; ++type) {
         const int count = kMovements / 8;
@@ -43,9 +44,11 @@ std::unique_ptr<RecordTable> yearOfMovements()
             t->Append();
             t->FieldByName(QStringLiteral("Data")).SetAsDateTime(dt::fromDate(date));
             t->FieldByName(QStringLiteral("Tipologia")).SetAsString(QString::fromLatin1(types[type]));
-            t->FieldByName(QStringLiteral("Commento")).SetAsString(QStringLiteral("Movimento numero %1 del giorno").arg(i));
+            t->FieldByName(QStringLiteral("Commento"))
+                .SetAsString(QStringLiteral("Movimento numero %1 del giorno").arg(i));
             t->FieldByName(QStringLiteral("Movimento")).SetAsFloat((income ? 1 : -1) * (12.34 + i % 1000));
-            t->FieldByName(QStringLiteral("Tipo")).SetAsString(income ? QStringLiteral("Entrate") : QStringLiteral("Uscite"));
+            t->FieldByName(QStringLiteral("Tipo"))
+                .SetAsString(income ? QStringLiteral("Entrate") : QStringLiteral("Uscite"));
             t->FieldByName(QStringLiteral("Mese")).SetAsInteger(date.month());
             t->Post();
         }
@@ -55,12 +58,14 @@ std::unique_ptr<RecordTable> yearOfMovements()
 
 struct Fixture {
     std::unique_ptr<RecordTable> table = yearOfMovements();
-    ReportTemplate tmpl = LoadReportTemplate(QStringLiteral(CONTIVO_SOURCE_DIR "/resources/Moduli/ReportTipologie.xrt"));
+    ReportTemplate tmpl
+        = LoadReportTemplate(QStringLiteral(CONTIVO_SOURCE_DIR "/resources/Moduli/ReportTipologie.xrt"));
     ReportRequest request;
     Fixture()
     {
         request.dataSets = { { QStringLiteral("ReportGlobale"), table.get() } };
-        request.variables = { { QStringLiteral("Categoria"), QStringLiteral("Casa") }, { QStringLiteral("Anno"), QStringLiteral("2024") },
+        request.variables = { { QStringLiteral("Categoria"), QStringLiteral("Casa") },
+            { QStringLiteral("Anno"), QStringLiteral("2024") },
             { QStringLiteral("Valuta"), QStringLiteral("€.") } };
     }
     static Fixture& instance()
@@ -82,8 +87,8 @@ void BM_Prepare(benchmark::State& state)
         benchmark::DoNotOptimize(r);
     }
     state.counters["pages"] = double(pages);
-    state.counters["ms_per_page"] = benchmark::Counter(double(pages) * 1000.0,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["pages_per_s"]
+        = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_ExportPdfStreamed(benchmark::State& state)
@@ -97,14 +102,15 @@ void BM_ExportPdfStreamed(benchmark::State& state)
         const PageSource source = [&](const PageVisitor& visit) {
             PreparedReport ignored;
             pages = PrepareReportStreamed(
-                f.tmpl, f.request, kNow, [&](PreparedPage&& page, int i, int n) { visit(page, i, n); }, ignored);
+                f.tmpl, f.request, kNow, [&](PreparedPage&& page, int i, int n) { visit(page, i, n); },
+                ignored);
         };
         ExportReport(header, source, QStringLiteral("pdf"), path);
     }
     state.counters["pages"] = pages;
     state.counters["pdf_kB"] = double(QFileInfo(path).size()) / 1024.0;
-    state.counters["ms_per_page"] = benchmark::Counter(double(pages) * 1000.0,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["pages_per_s"]
+        = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // What the preview waits for before its first page appears: the whole report prepared (the page

@@ -38,7 +38,8 @@ struct MeasureCache {
 const QFontMetricsF& metricsFor(const FontSpec& spec)
 {
     static MeasureCache cache;
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(spec.family).arg(spec.size).arg(spec.bold).arg(spec.italic);
+    const QString key
+        = QStringLiteral("%1|%2|%3|%4").arg(spec.family).arg(spec.size).arg(spec.bold).arg(spec.italic);
     auto it = cache.metrics.find(key);
     if (it == cache.metrics.end())
         it = cache.metrics.insert(key, std::make_shared<QFontMetricsF>(MakeFont(spec), &cache.device));
@@ -178,7 +179,8 @@ public:
         }
         bindAll();
         m_rows = m_master >= 0 ? m_dataSets[size_t(m_master)].table->RecordCount() : 0;
-        m_bodyBottom = m_t.pageSize.height() - m_t.marginBottom - (m_t.pageFooter ? m_t.pageFooter->height : 0);
+        m_bodyBottom
+            = m_t.pageSize.height() - m_t.marginBottom - (m_t.pageFooter ? m_t.pageFooter->height : 0);
     }
 
     void setPageCount(int pages) { m_knownPages = pages; }
@@ -232,7 +234,10 @@ public:
     int pagesMade() const { return m_pageIndex + 1; }
 
 private:
-    [[noreturn]] void fail(int line, const QString& problem) const { throw ReportError(m_t.path, line, problem); }
+    [[noreturn]] void fail(int line, const QString& problem) const
+    {
+        throw ReportError(m_t.path, line, problem);
+    }
 
     int findDataSet(const QString& name) const
     {
@@ -252,11 +257,14 @@ private:
                 fail(line, QStringLiteral("data set sconosciuto \"%1\"").arg(node.name));
             const Field* field = m_dataSets[size_t(node.dataSet)].table->FindField(node.field);
             if (!field)
-                fail(line, QStringLiteral("il data set %1 non ha il campo \"%2\"").arg(node.name, node.field));
+                fail(
+                    line, QStringLiteral("il data set %1 non ha il campo \"%2\"").arg(node.name, node.field));
             node.column = field->Index();
             if (node.dataSet != m_master && !inChart)
-                fail(line, QStringLiteral("il campo %1.%2 si legge solo nel grafico: i dati della stampa vengono da %3")
-                               .arg(node.name, node.field, m_t.masterDataSet));
+                fail(line,
+                    QStringLiteral(
+                        "il campo %1.%2 si legge solo nel grafico: i dati della stampa vengono da %3")
+                        .arg(node.name, node.field, m_t.masterDataSet));
         }
         for (const auto& arg : node.args)
             bind(*arg, line, inChart);
@@ -289,14 +297,17 @@ private:
     void checkChartDataSet(const ExprNode& node, int ds, int line) const
     {
         if (node.kind == ExprNode::Kind::Field && node.dataSet != ds)
-            fail(line, QStringLiteral("il grafico legge %1 ma il campo %2 è di %3").arg(m_dataSets[size_t(ds)].name, node.field, node.name));
+            fail(line,
+                QStringLiteral("il grafico legge %1 ma il campo %2 è di %3")
+                    .arg(m_dataSets[size_t(ds)].name, node.field, node.name));
         for (const auto& arg : node.args)
             checkChartDataSet(*arg, ds, line);
     }
 
     void bindAll()
     {
-        for (const auto* band : { &m_t.titleBand, &m_t.pageHeader, &m_t.columnHeader, &m_t.data, &m_t.summary, &m_t.pageFooter })
+        for (const auto* band :
+            { &m_t.titleBand, &m_t.pageHeader, &m_t.columnHeader, &m_t.data, &m_t.summary, &m_t.pageFooter })
             if (band->has_value())
                 bindBand(**band);
         for (const Group& g : m_t.groups) {
@@ -578,13 +589,15 @@ private:
             // What lies below the growing text moves down; boxes spanning it grow with it.
             for (size_t i = first; i < out.size(); ++i) {
                 PreparedItem& item = out[i];
-                if (item.kind == PreparedItem::Kind::Text && item.rect.bottom() > growFrom + 1e-9 && item.rect.top() < growFrom)
+                if (item.kind == PreparedItem::Kind::Text && item.rect.bottom() > growFrom + 1e-9
+                    && item.rect.top() < growFrom)
                     continue; // the growing text itself
                 if (item.rect.top() >= growFrom - 1e-9)
                     item.rect.translate(0, grow);
                 else if (item.kind == PreparedItem::Kind::Rect && item.rect.bottom() >= growFrom - 1e-9)
                     item.rect.setBottom(item.rect.bottom() + grow);
-                else if (item.kind == PreparedItem::Kind::Line && std::max(item.rect.top(), item.rect.bottom()) >= growFrom - 1e-9)
+                else if (item.kind == PreparedItem::Kind::Line
+                    && std::max(item.rect.top(), item.rect.bottom()) >= growFrom - 1e-9)
                     item.rect.setBottom(item.rect.bottom() + grow);
             }
         }
@@ -635,7 +648,8 @@ private:
 
     static void fitItem(PreparedItem& item)
     {
-        item.lines = TextMeasure::fit(item.text, item.font, item.fit, item.rect.width() - 2 * kTextPadding, item.rect.height());
+        item.lines = TextMeasure::fit(
+            item.text, item.font, item.fit, item.rect.width() - 2 * kTextPadding, item.rect.height());
     }
 
     static double niceStep(double range)
@@ -679,18 +693,19 @@ private:
         titleFont.size = 9;
         titleFont.bold = true;
         const QRectF area = chart.rect;
-        auto addText = [&](const QRectF& rect, const QString& text, const FontSpec& font, Qt::Alignment align) {
-            PreparedItem item;
-            item.kind = PreparedItem::Kind::Text;
-            item.rect = rect;
-            item.text = text;
-            item.font = font;
-            item.align = align;
-            item.fit = TextFit::Shrink;
-            item.graphic = true;
-            fitItem(item);
-            out.push_back(std::move(item));
-        };
+        auto addText
+            = [&](const QRectF& rect, const QString& text, const FontSpec& font, Qt::Alignment align) {
+                  PreparedItem item;
+                  item.kind = PreparedItem::Kind::Text;
+                  item.rect = rect;
+                  item.text = text;
+                  item.font = font;
+                  item.align = align;
+                  item.fit = TextFit::Shrink;
+                  item.graphic = true;
+                  fitItem(item);
+                  out.push_back(std::move(item));
+              };
         auto addLine = [&](QPointF a, QPointF b, const QColor& color, double width) {
             PreparedItem item;
             item.kind = PreparedItem::Kind::Line;
@@ -710,7 +725,8 @@ private:
         }
         const double legendH = 6, labelH = 5, axisW = 20;
         const double plotBottom = area.bottom() - legendH - labelH;
-        const QRectF plot(area.left() + axisW, plotTop, area.width() - axisW - 1, std::max(5.0, plotBottom - plotTop));
+        const QRectF plot(
+            area.left() + axisW, plotTop, area.width() - axisW - 1, std::max(5.0, plotBottom - plotTop));
         auto yOf = [&](double v) { return plot.bottom() - (v - bottom) / span * plot.height(); };
         // Grid lines and value labels.
         for (double v = bottom; v <= top + step / 2; v += step) {
@@ -738,7 +754,8 @@ private:
                     out.push_back(std::move(bar));
                 }
             }
-            addText(QRectF(plot.left() + r * slot, plot.bottom() + 0.5, slot, labelH - 0.5), categories[size_t(r)], small, Qt::AlignHCenter);
+            addText(QRectF(plot.left() + r * slot, plot.bottom() + 0.5, slot, labelH - 0.5),
+                categories[size_t(r)], small, Qt::AlignHCenter);
         }
         // Legend: a box and the label of each series, centred under the chart.
         const double entryW = std::min(45.0, area.width() / double(std::max<size_t>(1, nSeries)));
@@ -780,7 +797,8 @@ void fillPageCount(PreparedPage& page, int pages)
         if (item.kind != PreparedItem::Kind::Text || !item.text.contains(kPagesMark))
             continue;
         item.text.replace(kPagesMark, count);
-        item.lines = TextMeasure::fit(item.text, item.font, item.fit, item.rect.width() - 2 * kTextPadding, item.rect.height());
+        item.lines = TextMeasure::fit(
+            item.text, item.font, item.fit, item.rect.width() - 2 * kTextPadding, item.rect.height());
     }
 }
 
@@ -808,7 +826,8 @@ PreparedReport PrepareReport(const ReportTemplate& tmpl, const ReportRequest& re
 }
 
 int PrepareReportStreamed(const ReportTemplate& tmpl, const ReportRequest& request, const QDateTime& now,
-    const std::function<void(PreparedPage&&, int, int)>& sink, PreparedReport& header, const PrepareProgress& progress)
+    const std::function<void(PreparedPage&&, int, int)>& sink, PreparedReport& header,
+    const PrepareProgress& progress)
 {
     header = ReportHeader(tmpl);
     // First pass: count the pages, keeping none.

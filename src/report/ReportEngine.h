@@ -4,8 +4,8 @@
 #include "report/ReportTemplate.h"
 
 #include <QColor>
-#include <QFont>
 #include <QDateTime>
+#include <QFont>
 #include <QRectF>
 #include <QStringList>
 

@@ -107,7 +107,8 @@ private:
         }
         if (c.isLetter() || c == QLatin1Char('_')) {
             const qsizetype start = m_pos;
-            while (m_pos < m_text.size() && (m_text[m_pos].isLetterOrNumber() || m_text[m_pos] == QLatin1Char('_')))
+            while (m_pos < m_text.size()
+                && (m_text[m_pos].isLetterOrNumber() || m_text[m_pos] == QLatin1Char('_')))
                 ++m_pos;
             m_token.kind = Token::Kind::Name;
             m_token.text = m_text.mid(start, m_pos - start);
@@ -139,7 +140,9 @@ private:
         case '<':
         case '>':
             m_token.kind = Token::Kind::Op;
-            if (m_pos < m_text.size() && (m_text[m_pos] == QLatin1Char('=') || (c == QLatin1Char('<') && m_text[m_pos] == QLatin1Char('>'))))
+            if (m_pos < m_text.size()
+                && (m_text[m_pos] == QLatin1Char('=')
+                    || (c == QLatin1Char('<') && m_text[m_pos] == QLatin1Char('>'))))
                 m_token.text += m_text[m_pos++];
             return;
         default:
@@ -147,13 +150,18 @@ private:
         }
     }
 
-    bool isOp(const char* op) const { return m_token.kind == Token::Kind::Op && m_token.text == QLatin1String(op); }
+    bool isOp(const char* op) const
+    {
+        return m_token.kind == Token::Kind::Op && m_token.text == QLatin1String(op);
+    }
     bool isWord(const char* word) const
     {
-        return m_token.kind == Token::Kind::Name && m_token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return m_token.kind == Token::Kind::Name
+            && m_token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
 
-    static std::unique_ptr<ExprNode> binary(const QString& op, std::unique_ptr<ExprNode> a, std::unique_ptr<ExprNode> b)
+    static std::unique_ptr<ExprNode> binary(
+        const QString& op, std::unique_ptr<ExprNode> a, std::unique_ptr<ExprNode> b)
     {
         auto node = std::make_unique<ExprNode>();
         node->kind = ExprNode::Kind::Binary;
@@ -289,7 +297,10 @@ private:
             advance();
             const size_t wanted = upper == QLatin1String("COUNT") ? 0 : upper == QLatin1String("IIF") ? 3 : 1;
             if (node->args.size() != wanted)
-                fail(QStringLiteral("%1 vuole %2 argomenti, non %3").arg(upper).arg(wanted).arg(node->args.size()));
+                fail(QStringLiteral("%1 vuole %2 argomenti, non %3")
+                         .arg(upper)
+                         .arg(wanted)
+                         .arg(node->args.size()));
             return node;
         }
         if (m_token.kind == Token::Kind::Dot) {
@@ -317,10 +328,12 @@ private:
         }
         if (name.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-            node->literal = Value::ofNumber(name.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+            node->literal
+                = Value::ofNumber(name.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0);
             return node;
         }
-        fail(QStringLiteral("nome sconosciuto \"%1\" (si scrive Dataset.Campo o ContestoStampa.Nome)").arg(name));
+        fail(QStringLiteral("nome sconosciuto \"%1\" (si scrive Dataset.Campo o ContestoStampa.Nome)")
+                 .arg(name));
     }
 
     QString m_text;

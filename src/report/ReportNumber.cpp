@@ -29,11 +29,13 @@ void incrementDigits(std::string& digits)
 QString RoundedDecimal(double value, int decimals, ReportRounding rounding)
 {
     if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("nan") : (value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf"));
+        return std::isnan(value) ? QStringLiteral("nan")
+                                 : (value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf"));
     decimals = std::max(0, decimals);
     // Shortest fixed notation that reads back as the same double: the decimal value meant.
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
+    const auto result
+        = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
     const std::string text(buffer, result.ptr);
     const auto dot = text.find('.');
     const std::string intPart = dot == std::string::npos ? text : text.substr(0, dot);

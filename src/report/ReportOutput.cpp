@@ -5,6 +5,7 @@
 #include "base/SystemFormats.h"
 #include "export/XlsBinding.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageSize>
@@ -12,7 +13,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QCoreApplication>
 
 #include <cmath>
 #include <cstdio>
@@ -23,7 +23,8 @@ namespace contivo::report {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm, const QRectF& highlight)
+void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
+    const QRectF& highlight)
 {
     const double deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
     const double fontScale = pxPerMm * 25.4 / deviceDpi;
@@ -41,7 +42,8 @@ void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origi
             pen.setCapStyle(Qt::FlatCap);
             painter.setPen(pen);
             const QPointF a(origin.x() + item.rect.left() * pxPerMm, origin.y() + item.rect.top() * pxPerMm);
-            const QPointF b(origin.x() + item.rect.right() * pxPerMm, origin.y() + item.rect.bottom() * pxPerMm);
+            const QPointF b(
+                origin.x() + item.rect.right() * pxPerMm, origin.y() + item.rect.bottom() * pxPerMm);
             painter.drawLine(a, b);
             break;
         }
@@ -96,8 +98,8 @@ void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origi
 QImage RenderPageImage(const PreparedReport& report, const PreparedPage& page, double dpi)
 {
     const double pxPerMm = dpi / 25.4;
-    QImage image(int(std::ceil(report.pageSize.width() * pxPerMm)), int(std::ceil(report.pageSize.height() * pxPerMm)),
-        QImage::Format_RGB32);
+    QImage image(int(std::ceil(report.pageSize.width() * pxPerMm)),
+        int(std::ceil(report.pageSize.height() * pxPerMm)), QImage::Format_RGB32);
     const int dpm = int(std::lround(dpi / 0.0254));
     image.setDotsPerMeterX(dpm);
     image.setDotsPerMeterY(dpm);
@@ -230,7 +232,8 @@ QByteArray ReportCsv(const PreparedReport&, const PageSource& pages)
 {
     // Amounts carry the decimal comma in Italian settings: the fields are then ";"-separated, as
     // spreadsheet programs of such a system expect.
-    const QChar separator = SystemFormats::decimalSeparator() == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
+    const QChar separator
+        = SystemFormats::decimalSeparator() == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
     QStringList lines;
     pages([&](const PreparedPage& page, int, int) {
         for (const TextRow& row : rowsOf(page)) {
@@ -246,16 +249,18 @@ QByteArray ReportCsv(const PreparedReport&, const PageSource& pages)
 QByteArray ReportHtml(const PreparedReport& header, const PageSource& pages)
 {
     QString html;
-    html += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
-                           "<style>body{font-family:sans-serif} table{border-collapse:collapse;margin-bottom:2em}"
-                           " td{padding:1px 8px;white-space:nowrap} td.n{text-align:right}</style>\n</head>\n<body>\n")
+    html += QStringLiteral(
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
+        "<style>body{font-family:sans-serif} table{border-collapse:collapse;margin-bottom:2em}"
+        " td{padding:1px 8px;white-space:nowrap} td.n{text-align:right}</style>\n</head>\n<body>\n")
                 .arg(htmlEscape(header.title));
     pages([&](const PreparedPage& page, int, int) {
         html += QStringLiteral("<table>\n");
         for (const TextRow& row : rowsOf(page)) {
             html += QStringLiteral("<tr>");
             for (const PreparedItem* item : row.items) {
-                html += (item->align & Qt::AlignRight) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>");
+                html += (item->align & Qt::AlignRight) ? QStringLiteral("<td class=\"n\">")
+                                                       : QStringLiteral("<td>");
                 html += htmlEscape(item->text.simplified());
                 html += QStringLiteral("</td>");
             }
@@ -269,7 +274,8 @@ QByteArray ReportHtml(const PreparedReport& header, const PageSource& pages)
 
 QByteArray ReportRtf(const PreparedReport&, const PageSource& pages)
 {
-    QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs16\r\n");
+    QString rtf = QStringLiteral(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern Courier New;}}\\f0\\fs16\r\n");
     pages([&](const PreparedPage& page, int index, int) {
         if (index > 0)
             rtf += QStringLiteral("\\page\r\n");
@@ -285,11 +291,14 @@ QByteArray ReportRtf(const PreparedReport&, const PageSource& pages)
 
 namespace {
 
-void writePdf(const PreparedReport& header, const PageSource& pages, const QString& path, const ExportProgress& progress)
+void writePdf(const PreparedReport& header, const PageSource& pages, const QString& path,
+    const ExportProgress& progress)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Impossibile creare il file \"%1\": %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Impossibile creare il file \"%1\": %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
@@ -303,7 +312,8 @@ void writePdf(const PreparedReport& header, const PageSource& pages, const QStri
         pages([&](const PreparedPage& page, int index, int count) {
             if (!started) {
                 if (!painter.begin(&writer))
-                    throw std::runtime_error(QStringLiteral("Impossibile scrivere il PDF \"%1\".").arg(path).toStdString());
+                    throw std::runtime_error(
+                        QStringLiteral("Impossibile scrivere il PDF \"%1\".").arg(path).toStdString());
                 started = true;
             } else {
                 writer.newPage();
@@ -316,14 +326,18 @@ void writePdf(const PreparedReport& header, const PageSource& pages, const QStri
             }
         });
         if (!started && !painter.begin(&writer))
-            throw std::runtime_error(QStringLiteral("Impossibile scrivere il PDF \"%1\".").arg(path).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Impossibile scrivere il PDF \"%1\".").arg(path).toStdString());
         painter.end();
     }
     if (!file.commit())
-        throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
 }
 
-void writeXls(const PreparedReport&, const PageSource& pages, const QString& path, const ExportProgress& progress)
+void writeXls(
+    const PreparedReport&, const PageSource& pages, const QString& path, const ExportProgress& progress)
 {
     // Columns: the distinct left edges (to the millimetre) of the report's texts, in order.
     std::map<long, int> columns;
@@ -339,8 +353,8 @@ void writeXls(const PreparedReport&, const PageSource& pages, const QString& pat
     // The library writes the file itself: it writes a temporary file beside the target (named
     // .xls, as the library wants), which then replaces the target in one rename.
     const QFileInfo target(path);
-    const QString tempPath = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".%1.tmp.xls")
-                                                                                           .arg(QCoreApplication::applicationPid());
+    const QString tempPath = target.absolutePath() + QStringLiteral("/.") + target.fileName()
+        + QStringLiteral(".%1.tmp.xls").arg(QCoreApplication::applicationPid());
     struct RemoveOnFailure {
         QString path;
         bool keep = false;
@@ -374,7 +388,8 @@ void writeXls(const PreparedReport&, const PageSource& pages, const QString& pat
     CloseXlsLibrary(std::move(lib));
     QFile::setPermissions(tempPath, kPrivateFilePermissions);
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
-        throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\".").arg(path).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Impossibile scrivere il file \"%1\".").arg(path).toStdString());
     cleanup.keep = true;
 }
 
@@ -386,8 +401,8 @@ QStringList ExportFormats()
         QStringLiteral("rtf"), QStringLiteral("html") };
 }
 
-void ExportReport(const PreparedReport& header, const PageSource& pages, const QString& format, const QString& path,
-    const ExportProgress& progress)
+void ExportReport(const PreparedReport& header, const PageSource& pages, const QString& format,
+    const QString& path, const ExportProgress& progress)
 {
     const QString f = format.toLower();
     if (f == QLatin1String("pdf")) {
@@ -408,9 +423,10 @@ void ExportReport(const PreparedReport& header, const PageSource& pages, const Q
     else if (f == QLatin1String("rtf"))
         bytes = ReportRtf(header, pages);
     else
-        throw std::runtime_error(QStringLiteral("Formato di esportazione sconosciuto \"%1\" (si può usare: %2).")
-                                     .arg(format, ExportFormats().join(QStringLiteral(", ")))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Formato di esportazione sconosciuto \"%1\" (si può usare: %2).")
+                .arg(format, ExportFormats().join(QStringLiteral(", ")))
+                .toStdString());
     writeFileAtomically(path, bytes);
 }
 

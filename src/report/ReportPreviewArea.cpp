@@ -53,7 +53,8 @@ QSize ReportPreviewArea::pagePixels() const
 {
     if (!m_report)
         return QSize();
-    return QSize(int(std::ceil(m_report->pageSize.width() * pxPerMm())), int(std::ceil(m_report->pageSize.height() * pxPerMm())));
+    return QSize(int(std::ceil(m_report->pageSize.width() * pxPerMm())),
+        int(std::ceil(m_report->pageSize.height() * pxPerMm())));
 }
 
 int ReportPreviewArea::pageTop(int index) const
@@ -167,7 +168,8 @@ void ReportPreviewArea::paintEvent(QPaintEvent* event)
         return;
     const QSize size = pagePixels();
     const double scale = pxPerMm();
-    const int left = std::max(kGap, (viewport()->width() - size.width()) / 2) - horizontalScrollBar()->value();
+    const int left
+        = std::max(kGap, (viewport()->width() - size.width()) / 2) - horizontalScrollBar()->value();
     const int scroll = verticalScrollBar()->value();
     const int step = size.height() + kGap;
     const int first = std::max(0, (scroll - kGap) / std::max(1, step));

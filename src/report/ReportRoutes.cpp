@@ -17,7 +17,8 @@ namespace {
 void previewRoute(QWidget* owner, const ReportRequest& request)
 {
     std::unique_ptr<TFormAnteprimaStampa> window;
-    if (!guardedAt(CatchSite { QStringLiteral("Errore nella creazione della finestra."), "Support\\AnteprimaStampa", "Create", 183 },
+    if (!guardedAt(CatchSite { QStringLiteral("Errore nella creazione della finestra."),
+                       "Support\\AnteprimaStampa", "Create", 183 },
             [&] { window = std::make_unique<TFormAnteprimaStampa>(owner); }))
         return;
     for (const auto& [name, value] : request.variables)
@@ -29,9 +30,10 @@ void previewRoute(QWidget* owner, const ReportRequest& request)
 void exportRoute(const ReportRequest& request, const QString& format, const QString& path)
 {
     if (!ExportFormats().contains(format.toLower()))
-        throw std::runtime_error(QStringLiteral("Formato di esportazione sconosciuto \"%1\" (si può usare: %2).")
-                                     .arg(format, ExportFormats().join(QStringLiteral(", ")))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Formato di esportazione sconosciuto \"%1\" (si può usare: %2).")
+                .arg(format, ExportFormats().join(QStringLiteral(", ")))
+                .toStdString());
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw std::runtime_error("La stampa ha bisogno dei caratteri del sistema grafico (QGuiApplication).");
     const ReportTemplate tmpl = LoadReportTemplate(request.templatePath);
@@ -41,7 +43,8 @@ void exportRoute(const ReportRequest& request, const QString& format, const QStr
     const PageSource pages = [&](const PageVisitor& visit) {
         PreparedReport ignored;
         PrepareReportStreamed(
-            tmpl, request, now, [&](PreparedPage&& page, int index, int count) { visit(page, index, count); }, ignored);
+            tmpl, request, now, [&](PreparedPage&& page, int index, int count) { visit(page, index, count); },
+            ignored);
     };
     ExportReport(header, pages, format, path);
 }

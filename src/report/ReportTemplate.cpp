@@ -39,7 +39,8 @@ public:
             for (int i = 0; ok && i < 4; ++i)
                 values[i] = parts[i].toDouble(&ok);
             if (!ok || values[0] < 0 || values[1] < 0 || values[2] < 0 || values[3] < 0)
-                fail(QStringLiteral("margins vuole quattro numeri (sinistra alto destra basso), non \"%1\"").arg(margins));
+                fail(QStringLiteral("margins vuole quattro numeri (sinistra alto destra basso), non \"%1\"")
+                         .arg(margins));
             t.marginLeft = values[0];
             t.marginTop = values[1];
             t.marginRight = values[2];
@@ -104,7 +105,8 @@ private:
     }
     [[noreturn]] void failXml() const
     {
-        throw ReportError(m_name, int(m_xml.lineNumber()), QStringLiteral("XML non valido: %1").arg(m_xml.errorString()));
+        throw ReportError(
+            m_name, int(m_xml.lineNumber()), QStringLiteral("XML non valido: %1").arg(m_xml.errorString()));
     }
     int line() const { return int(m_xml.lineNumber()); }
 
@@ -151,7 +153,10 @@ private:
         bool ok = false;
         const double value = attr(name).toDouble(&ok);
         if (!ok || value < min || value > max)
-            fail(QStringLiteral("%1=\"%2\" non è un numero tra %3 e %4").arg(QLatin1String(name), attr(name)).arg(min).arg(max));
+            fail(QStringLiteral("%1=\"%2\" non è un numero tra %3 e %4")
+                     .arg(QLatin1String(name), attr(name))
+                     .arg(min)
+                     .arg(max));
         return value;
     }
 
@@ -187,13 +192,17 @@ private:
     void checkInside(const QRectF& rect, const Band& band) const
     {
         const double eps = 1e-6;
-        if (rect.left() < -eps || rect.top() < -eps || rect.right() > m_bandWidth + eps || rect.bottom() > band.height + eps)
-            fail(QStringLiteral("l'oggetto esce dalla banda (larga %1 mm, alta %2 mm)").arg(m_bandWidth).arg(band.height));
+        if (rect.left() < -eps || rect.top() < -eps || rect.right() > m_bandWidth + eps
+            || rect.bottom() > band.height + eps)
+            fail(QStringLiteral("l'oggetto esce dalla banda (larga %1 mm, alta %2 mm)")
+                     .arg(m_bandWidth)
+                     .arg(band.height));
     }
 
     QRectF readRect(const Band& band) const
     {
-        const QRectF rect(required("x", 0, 2000), required("y", 0, 2000), required("w", 0.1, 2000), required("h", 0.1, 2000));
+        const QRectF rect(required("x", 0, 2000), required("y", 0, 2000), required("w", 0.1, 2000),
+            required("h", 0.1, 2000));
         checkInside(rect, band);
         return rect;
     }
@@ -203,11 +212,11 @@ private:
         Band band;
         band.line = line();
         checkAttributes({ "kind", "height" });
-        static const std::pair<const char*, BandKind> kinds[] = { { "title", BandKind::Title },
-            { "pageHeader", BandKind::PageHeader }, { "columnHeader", BandKind::ColumnHeader },
-            { "groupHeader", BandKind::GroupHeader }, { "data", BandKind::Data },
-            { "groupFooter", BandKind::GroupFooter }, { "summary", BandKind::Summary },
-            { "pageFooter", BandKind::PageFooter } };
+        static const std::pair<const char*, BandKind> kinds[]
+            = { { "title", BandKind::Title }, { "pageHeader", BandKind::PageHeader },
+                  { "columnHeader", BandKind::ColumnHeader }, { "groupHeader", BandKind::GroupHeader },
+                  { "data", BandKind::Data }, { "groupFooter", BandKind::GroupFooter },
+                  { "summary", BandKind::Summary }, { "pageFooter", BandKind::PageFooter } };
         const QString kind = attr("kind");
         bool found = false;
         for (const auto& [name, value] : kinds) {
@@ -261,8 +270,8 @@ private:
     {
         TextObject text;
         text.line = line();
-        checkAttributes({ "x", "y", "w", "h", "align", "font", "size", "bold", "italic", "color", "negativeColor",
-            "fill", "frame", "format", "fit" });
+        checkAttributes({ "x", "y", "w", "h", "align", "font", "size", "bold", "italic", "color",
+            "negativeColor", "fill", "frame", "format", "fit" });
         text.rect = readRect(band);
         const QString align = attr("align");
         if (align.isEmpty() || align == QLatin1String("left"))

@@ -83,9 +83,12 @@ const QList<ExportMenuEntry>& ExportMenuEntries()
         { "PopupPdfImmagine", "Esporta come PDF (Immagine, *.PDF)", ".pdf", "File PDF (*.pdf)|*.PDF", "" },
         { "PopupBMP", "Esporta come BMP (*.BMP)", ".bmp", "File BMP (*.bmp)|*.BMP", "" },
         { "PopupJPG", "Esporta come JPEG (*.JPG)", ".jpg", "File JPG (*.jpg)|*.JPG", "" },
-        { "PopupTXT", "Esporta come TXT (*.TXT)", ".txt", "File TXT (*.txt)|*.TXT|File TXT (Opzioni avanzate) (*.txt)|*.TXT", "txt" },
-        { "PopupCSV", "Esporta come CSV (*.CSV)", ".csv", "File CSV (*.csv)|*.CSV|File CSV (Opzioni avanzate) (*.csv)|*.CSV", "csv" },
-        { "PopupXLS", "Esporta come XLS (*.XLS)", ".xls", "File XLS (*.xls)|*.XLS|File XLS (Opzioni avanzate) (*.xls)|*.XLS", "xls" },
+        { "PopupTXT", "Esporta come TXT (*.TXT)", ".txt",
+            "File TXT (*.txt)|*.TXT|File TXT (Opzioni avanzate) (*.txt)|*.TXT", "txt" },
+        { "PopupCSV", "Esporta come CSV (*.CSV)", ".csv",
+            "File CSV (*.csv)|*.CSV|File CSV (Opzioni avanzate) (*.csv)|*.CSV", "csv" },
+        { "PopupXLS", "Esporta come XLS (*.XLS)", ".xls",
+            "File XLS (*.xls)|*.XLS|File XLS (Opzioni avanzate) (*.xls)|*.XLS", "xls" },
         { "PopupRTFTesto", "Esporta come RTF (Solo Testo) (*.RTF)", ".rtf", "File RTF (*.rtf)|*.RTF", "rtf" },
         { "PopupHTMLTesto", "Esporta come HTML (Solo Testo) (*.HTM)", ".html",
             "File HTML (*.htm)|*.HTM|File HTML (Opzioni avanzate) (*.html)|*.HTML", "html" },
@@ -216,16 +219,20 @@ void TFormAnteprimaStampa::buildWindow()
     m_bar->setFloatable(false);
     m_frame->addToolBar(Qt::TopToolBarArea, m_bar);
 
-    addButton("BtnStampa", "Stampa il documento correntemente visualizzato.", "BtnStampa", &TFormAnteprimaStampa::BtnStampaClick);
-    addButton("BtnImpostaStampa", "Visualizza il pannello di impostazione delle stampanti.", "BtnImpostaStampa",
-        &TFormAnteprimaStampa::BtnImpostaStampaClick);
+    addButton("BtnStampa", "Stampa il documento correntemente visualizzato.", "BtnStampa",
+        &TFormAnteprimaStampa::BtnStampaClick);
+    addButton("BtnImpostaStampa", "Visualizza il pannello di impostazione delle stampanti.",
+        "BtnImpostaStampa", &TFormAnteprimaStampa::BtnImpostaStampaClick);
     m_bar->addSeparator();
-    addButton("BtnZoomIn", "Ingandisce l'anteprima di stampa.", "BtnZoomIn", &TFormAnteprimaStampa::BtnZoomInClick);
+    addButton(
+        "BtnZoomIn", "Ingandisce l'anteprima di stampa.", "BtnZoomIn", &TFormAnteprimaStampa::BtnZoomInClick);
     addButton("BtnNormalZoom", "Riporta l'anteprima alle dimensioni standard.", "BtnNormalZoom",
         &TFormAnteprimaStampa::BtnNormalZoomClick);
-    addButton("BtnZoomOut", "Riduce l'anteprima di stampa.", "BtnZoomOut", &TFormAnteprimaStampa::BtnZoomOutClick);
+    addButton(
+        "BtnZoomOut", "Riduce l'anteprima di stampa.", "BtnZoomOut", &TFormAnteprimaStampa::BtnZoomOutClick);
     m_bar->addSeparator();
-    addButton("BtnPageLeft", "Passa alla pagina precedente.", "BtnPaginaPrecedente", &TFormAnteprimaStampa::BtnPageLeftClick);
+    addButton("BtnPageLeft", "Passa alla pagina precedente.", "BtnPaginaPrecedente",
+        &TFormAnteprimaStampa::BtnPageLeftClick);
     m_editPagina = new QLineEdit(m_bar);
     m_editPagina->setObjectName(QStringLiteral("EditPagina"));
     m_editPagina->setToolTip(QStringLiteral("Pagina corrente."));
@@ -233,7 +240,8 @@ void TFormAnteprimaStampa::buildWindow()
     m_editPagina->setAlignment(Qt::AlignCenter);
     m_editPagina->setFixedWidth(80);
     m_bar->addWidget(m_editPagina);
-    addButton("BtnPageRight", "Passa alla pagina successiva.", "BtnPaginaSuccessiva", &TFormAnteprimaStampa::BtnPageRightClick);
+    addButton("BtnPageRight", "Passa alla pagina successiva.", "BtnPaginaSuccessiva",
+        &TFormAnteprimaStampa::BtnPageRightClick);
     m_bar->addSeparator();
     m_btnEsporta = addButton("BtnEsporta", "Esporta il documento in formato PDF.", "BtnEsportaStampa",
         &TFormAnteprimaStampa::BtnEsportaClick);
@@ -244,7 +252,8 @@ void TFormAnteprimaStampa::buildWindow()
     m_editRicerca->setFrame(false);
     m_editRicerca->setFixedWidth(160);
     m_editRicerca->setPlaceholderText(QStringLiteral("Cerca..."));
-    connect(m_editRicerca, &QLineEdit::returnPressed, this, guardedSlot(this, &TFormAnteprimaStampa::BtnRicercaClick));
+    connect(m_editRicerca, &QLineEdit::returnPressed, this,
+        guardedSlot(this, &TFormAnteprimaStampa::BtnRicercaClick));
     m_bar->addWidget(m_editRicerca);
     addButton("BtnRicerca", "Cerca il testo indicato a fianco nel documento.", "BtnCercaTesto",
         &TFormAnteprimaStampa::BtnRicercaClick);
@@ -258,7 +267,8 @@ void TFormAnteprimaStampa::buildWindow()
     for (const ExportMenuEntry& entry : ExportMenuEntries()) {
         QAction* action = m_popupEsporta->addAction(QString::fromUtf8(entry.caption));
         action->setObjectName(QString::fromLatin1(entry.objectName));
-        connect(action, &QAction::triggered, this, [this, entry] { guarded([this, &entry] { exportItem(entry); }); });
+        connect(action, &QAction::triggered, this,
+            [this, entry] { guarded([this, &entry] { exportItem(entry); }); });
     }
 
     m_preview = new ReportPreviewArea(m_frame);
@@ -312,8 +322,9 @@ bool TFormAnteprimaStampa::loadReport(const QString& templatePath, ReportRoundin
         m_report.reset();
         m_preview->setReport(nullptr);
         reportCaught(error,
-            CatchSite { QStringLiteral("Errore nella generazione dell'anteprima.\n") + QString::fromUtf8(error.what()), kUnit,
-                "BtnStampaClick", 128 });
+            CatchSite { QStringLiteral("Errore nella generazione dell'anteprima.\n")
+                    + QString::fromUtf8(error.what()),
+                kUnit, "BtnStampaClick", 128 });
         return false;
     }
 }
@@ -485,7 +496,8 @@ void TFormAnteprimaStampa::exportItem(const ExportMenuEntry& entry)
     const int pages = int(m_report->pages.size());
     std::unique_ptr<QProgressDialog> progress;
     if (pages >= kProgressFromPages) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Esportazione in corso..."), QStringLiteral("Annulla"), 0, pages, this);
+        progress = std::make_unique<QProgressDialog>(
+            QStringLiteral("Esportazione in corso..."), QStringLiteral("Annulla"), 0, pages, this);
         progress->setObjectName(QStringLiteral("ProgressoEsportazione"));
         progress->setWindowTitle(windowTitle());
         progress->setWindowModality(Qt::WindowModal);

@@ -126,7 +126,8 @@ protected:
 
 private:
     void buildWindow();
-    QToolButton* addButton(const char* name, const char* hint, const char* picture, void (TFormAnteprimaStampa::*handler)());
+    QToolButton* addButton(
+        const char* name, const char* hint, const char* picture, void (TFormAnteprimaStampa::*handler)());
     ReportRequest currentRequest() const;
 
     std::unique_ptr<TContesto> m_context;

@@ -43,7 +43,8 @@ QString output(const QString& program, const QStringList& args, int* code = null
 
 bool schedulerRunning()
 {
-    return output(QStringLiteral("lpstat"), { QStringLiteral("-r") }).contains(QStringLiteral("scheduler is running"));
+    return output(QStringLiteral("lpstat"), { QStringLiteral("-r") })
+        .contains(QStringLiteral("scheduler is running"));
 }
 
 }
@@ -68,7 +69,9 @@ TEST(CupsPrinting, PagesAndCopiesReachAPdfQueue)
     ASSERT_TRUE(schedulerRunning()) << "cupsd did not start";
     int code = -1;
     const QString added = output(QStringLiteral("lpadmin"),
-        { QStringLiteral("-p"), kQueue, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppd }, &code);
+        { QStringLiteral("-p"), kQueue, QStringLiteral("-E"), QStringLiteral("-v"),
+            QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppd },
+        &code);
     ASSERT_EQ(code, 0) << added.toStdString();
 
     // cups-pdf writes into $HOME/PDF of the user who printed.
@@ -83,19 +86,21 @@ TEST(CupsPrinting, PagesAndCopiesReachAPdfQueue)
     window.context().setValue(QStringLiteral("Categoria"), QStringLiteral("Coda di stampa"));
     window.context().setValue(QStringLiteral("Data"), QStringLiteral("18/07/2024"));
     window.setDataSets({ { QStringLiteral("ReportSituazione"), table.get() } });
-    ASSERT_TRUE(window.loadReport(shippedTemplate(QStringLiteral("ReportSituazione.xrt")), ReportRounding::Banker));
+    ASSERT_TRUE(
+        window.loadReport(shippedTemplate(QStringLiteral("ReportSituazione.xrt")), ReportRounding::Banker));
     const int pages = int(window.preparedReport()->pages.size());
     ASSERT_GE(pages, 3);
     int copiesAsked = 0;
-    setPrinterSeam({ [] { return true; }, [&](QPrinter& printer, QWidget*) {
-                        printer.setPrinterName(kQueue);
-                        printer.setPrintRange(QPrinter::PageRange);
-                        printer.setFromTo(2, 3);
-                        printer.setCopyCount(2);
-                        printer.setCollateCopies(true);
-                        copiesAsked = printer.copyCount();
-                        return true;
-                    } });
+    setPrinterSeam({ [] { return true; },
+        [&](QPrinter& printer, QWidget*) {
+            printer.setPrinterName(kQueue);
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(2, 3);
+            printer.setCopyCount(2);
+            printer.setCollateCopies(true);
+            copiesAsked = printer.copyCount();
+            return true;
+        } });
     QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("BtnStampa")), Qt::LeftButton);
     setPrinterSeam({});
     setApplicationFolderForTests(QString());
@@ -111,7 +116,8 @@ TEST(CupsPrinting, PagesAndCopiesReachAPdfQueue)
     }
     ASSERT_FALSE(arrived.isEmpty()) << "no PDF arrived in " << pdfFolder.path().toStdString();
     // The backend writes the file in steps: wait until the queue has finished the job.
-    while (!output(QStringLiteral("lpstat"), { QStringLiteral("-o"), kQueue }).trimmed().isEmpty() && wait.elapsed() < 60000)
+    while (!output(QStringLiteral("lpstat"), { QStringLiteral("-o"), kQueue }).trimmed().isEmpty()
+        && wait.elapsed() < 60000)
         QThread::msleep(300);
     QThread::msleep(300);
     output(QStringLiteral("lpadmin"), { QStringLiteral("-x"), kQueue });
@@ -120,7 +126,8 @@ TEST(CupsPrinting, PagesAndCopiesReachAPdfQueue)
     // chosen, on A4.
     const QString info = output(QStringLiteral("pdfinfo"), { arrived });
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n")))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842"))))
+        << info.toStdString();
     EXPECT_EQ(copiesAsked, 2);
     QFile::remove(arrived);
 }

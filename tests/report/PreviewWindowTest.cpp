@@ -8,6 +8,7 @@
 #include "report/ReportRoutes.h"
 #include "report/TFormAnteprimaStampa.h"
 #include "support/Guard.h"
+#include "support/Help.h"
 #include "support/TestSeams.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ struct CaughtRecorder {
     CaughtRecorder()
     {
         setCaughtReporter([this](const std::exception&, const CatchSite& site) {
-            entries.append({ site.userText, QString::fromLatin1(site.unit), QString::fromLatin1(site.routine), site.line });
+            entries.append({ site.userText, QString::fromLatin1(site.unit), QString::fromLatin1(site.routine),
+                site.line });
         });
     }
     ~CaughtRecorder() { setCaughtReporter({}); }
@@ -67,7 +69,8 @@ protected:
         window->context().setValue(QStringLiteral("Data"), QStringLiteral("31/12/2024"));
         window->setDataSets({ { QStringLiteral("ReportSituazione"), m_situation.get() } });
         window->resize(900, 700);
-        EXPECT_TRUE(window->loadReport(shippedTemplate(QStringLiteral("ReportSituazione.xrt")), ReportRounding::Banker));
+        EXPECT_TRUE(window->loadReport(
+            shippedTemplate(QStringLiteral("ReportSituazione.xrt")), ReportRounding::Banker));
         return window;
     }
 
@@ -95,7 +98,8 @@ TEST(PrintContext, SetReplacesAndMovesToTheEndAndUnsetReadsEmpty)
     context.setValue(QStringLiteral("Categoria"), QStringLiteral("Casa"));
     context.setValue(QStringLiteral("Anno"), QStringLiteral("2024"));
     context.setValue(QStringLiteral("Categoria"), QStringLiteral("Auto"));
-    EXPECT_EQ(context.entries(), (QStringList { QStringLiteral("Anno=2024"), QStringLiteral("Categoria=Auto") }));
+    EXPECT_EQ(
+        context.entries(), (QStringList { QStringLiteral("Anno=2024"), QStringLiteral("Categoria=Auto") }));
     EXPECT_EQ(context.value(QStringLiteral("Categoria")), QStringLiteral("Auto"));
     EXPECT_EQ(context.value(QStringLiteral("Valuta")), QString());
 
@@ -112,24 +116,32 @@ TEST(PrintContext, SetReplacesAndMovesToTheEndAndUnsetReadsEmpty)
 TEST_F(PreviewWindow, BarMenuAndExportMenuAreComplete)
 {
     const auto window = situationWindow(3);
-    for (const char* name : { "BtnStampa", "BtnImpostaStampa", "BtnZoomIn", "BtnNormalZoom", "BtnZoomOut", "BtnPageLeft",
-             "BtnPageRight", "BtnEsporta", "BtnRicerca", "BtnChiudiPagina" })
+    for (const char* name : { "BtnStampa", "BtnImpostaStampa", "BtnZoomIn", "BtnNormalZoom", "BtnZoomOut",
+             "BtnPageLeft", "BtnPageRight", "BtnEsporta", "BtnRicerca", "BtnChiudiPagina" })
         EXPECT_NE(window->findChild<QToolButton*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(window->findChild<QToolButton*>(QStringLiteral("BtnZoomIn"))->toolTip(), QStringLiteral("Ingandisce l'anteprima di stampa."));
+    EXPECT_EQ(window->findChild<QToolButton*>(QStringLiteral("BtnZoomIn"))->toolTip(),
+        QStringLiteral("Ingandisce l'anteprima di stampa."));
     const auto* menu = window->findChild<QMenu*>(QStringLiteral("MenuAnteprima"));
     ASSERT_NE(menu, nullptr);
     QStringList captions;
     for (const QAction* a : menu->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(captions, (QStringList { "Pagina successiva", "Pagina precedente", "-", "Zoom avanti", "Zoom indietro",
-                            "Larghezza margini", "-", "Stampa", "Imposta stampante", "-", "Esci" }));
+    EXPECT_EQ(captions,
+        (QStringList { "Pagina successiva", "Pagina precedente", "-", "Zoom avanti", "Zoom indietro",
+            "Larghezza margini", "-", "Stampa", "Imposta stampante", "-", "Esci" }));
+    // F1 anywhere in the window: its help page, written as a placeholder the first time.
+    QFile::remove(HelpPagePath(window.get()));
+    QTest::keyRelease(window.get(), Qt::Key_F1);
+    EXPECT_TRUE(QFileInfo::exists(HelpPagePath(window.get())));
+    EXPECT_TRUE(HelpPagePath(window.get()).endsWith(QStringLiteral("TFormAnteprimaStampa.htm")));
     const auto* popup = window->findChild<QMenu*>(QStringLiteral("PopupEsportaStampa"));
     ASSERT_NE(popup, nullptr);
     QStringList items;
     for (const QAction* a : popup->actions())
         items << a->objectName();
-    EXPECT_EQ(items, (QStringList { "PopupPdfStandard", "PopupPdfImmagine", "PopupBMP", "PopupJPG", "PopupTXT", "PopupCSV",
-                         "PopupXLS", "PopupRTFTesto", "PopupHTMLTesto", "PopupEMF", "PopupWMF" }));
+    EXPECT_EQ(items,
+        (QStringList { "PopupPdfStandard", "PopupPdfImmagine", "PopupBMP", "PopupJPG", "PopupTXT", "PopupCSV",
+            "PopupXLS", "PopupRTFTesto", "PopupHTMLTesto", "PopupEMF", "PopupWMF" }));
 }
 
 // Zoom moves in steps of 20 within 20..800; a single page reads "1/1" whatever the page buttons do.
@@ -205,9 +217,8 @@ TEST_F(PreviewWindow, ExportDialogNameRulesAndRoutes)
     const QString text = out.filePath(QStringLiteral("situazione.txt"));
     ScriptedDialogProvider dialogs;
     dialogs.answerSaveFile(first).answerSaveFile(first).answerSaveFile(text).answerMessage(IDOK);
-    const auto trigger = [&](const char* name) {
-        window->findChild<QAction*>(QString::fromLatin1(name))->trigger();
-    };
+    const auto trigger
+        = [&](const char* name) { window->findChild<QAction*>(QString::fromLatin1(name))->trigger(); };
     trigger("PopupPdfStandard");
     trigger("PopupPdfStandard");
     trigger("PopupTXT");
@@ -221,11 +232,14 @@ TEST_F(PreviewWindow, ExportDialogNameRulesAndRoutes)
     EXPECT_EQ(calls[1].file.initialFile, first);
     EXPECT_EQ(calls[1].file.initialFolder, out.path());
     EXPECT_EQ(calls[2].file.initialFile, QString());
-    EXPECT_EQ(calls[2].file.filter, QStringLiteral("File TXT (*.txt *.TXT);;File TXT (Opzioni avanzate) (*.txt *.TXT)"));
+    EXPECT_EQ(calls[2].file.filter,
+        QStringLiteral("File TXT (*.txt *.TXT);;File TXT (Opzioni avanzate) (*.txt *.TXT)"));
     EXPECT_EQ(calls[3].kind, DialogKind::Message);
-    EXPECT_TRUE(calls[3].text.contains(QStringLiteral("non è ancora disponibile"))) << calls[3].text.toStdString();
+    EXPECT_TRUE(calls[3].text.contains(QStringLiteral("non è ancora disponibile")))
+        << calls[3].text.toStdString();
     EXPECT_TRUE(QFileInfo(first).size() > 1000);
-    EXPECT_TRUE(QString::fromLatin1(readWholeFile(text)).contains(QStringLiteral("Situazione al 31/12/2024")));
+    EXPECT_TRUE(
+        QString::fromLatin1(readWholeFile(text)).contains(QStringLiteral("Situazione al 31/12/2024")));
 }
 
 // A template that cannot be read is reported with the step's message, unit, routine and line,
@@ -236,11 +250,14 @@ TEST_F(PreviewWindow, BadTemplateIsReportedAndNotShown)
     ScriptedModalRunner runner; // nothing queued: showing the window would fail the test
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Rotto.xrt"));
-    writeFileAtomically(path, "<report dataset=\"ReportSituazione\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[SUM(</text>\n</band>\n</report>\n");
+    writeFileAtomically(path,
+        "<report dataset=\"ReportSituazione\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" "
+        "w=\"9\" h=\"5\">[SUM(</text>\n</band>\n</report>\n");
     TFormAnteprimaStampa window;
     EXPECT_FALSE(window.showReport(path, ReportRounding::Normal));
     ASSERT_EQ(caught.entries.size(), 1);
-    EXPECT_TRUE(caught.entries[0].text.startsWith(QStringLiteral("Errore nella generazione dell'anteprima.\n")));
+    EXPECT_TRUE(
+        caught.entries[0].text.startsWith(QStringLiteral("Errore nella generazione dell'anteprima.\n")));
     EXPECT_TRUE(caught.entries[0].text.contains(QStringLiteral("Rotto.xrt, riga 3")));
     EXPECT_EQ(caught.entries[0].unit, QStringLiteral("Support\\AnteprimaStampa"));
     EXPECT_EQ(caught.entries[0].routine, QStringLiteral("BtnStampaClick"));
@@ -260,21 +277,23 @@ TEST_F(PreviewWindow, PrintThroughTheSeamWithPagesAndCopies)
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].text.contains(QStringLiteral("Nessuna stampante")));
 
-    CONTIVO_REQUIRE_TOOL(contivo::tests::toolOnPath(QStringLiteral("pdftotext")), "pdftotext (package poppler-utils)");
+    CONTIVO_REQUIRE_TOOL(
+        contivo::tests::toolOnPath(QStringLiteral("pdftotext")), "pdftotext (package poppler-utils)");
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("stampa.pdf"));
     int copies = 0;
-    setPrinterSeam({ [] { return true; }, [&](QPrinter& printer, QWidget*) {
-                        EXPECT_EQ(printer.fromPage(), 1);
-                        EXPECT_EQ(printer.toPage(), int(window->preparedReport()->pages.size()));
-                        printer.setOutputFormat(QPrinter::PdfFormat);
-                        printer.setOutputFileName(pdf);
-                        printer.setPrintRange(QPrinter::PageRange);
-                        printer.setFromTo(2, 3);
-                        printer.setCopyCount(2);
-                        copies = printer.copyCount();
-                        return true;
-                    } });
+    setPrinterSeam({ [] { return true; },
+        [&](QPrinter& printer, QWidget*) {
+            EXPECT_EQ(printer.fromPage(), 1);
+            EXPECT_EQ(printer.toPage(), int(window->preparedReport()->pages.size()));
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(2, 3);
+            printer.setCopyCount(2);
+            copies = printer.copyCount();
+            return true;
+        } });
     click(*window, "BtnStampa");
     EXPECT_EQ(copies, 2);
     QProcess p;
@@ -298,7 +317,8 @@ TEST_F(PreviewWindow, RegisteredRoutesPreviewAndExport)
     const auto table = situationTable(20, 1.25, 0.125, QStringLiteral("Caffè"));
     ReportRequest request;
     request.templatePath = shippedTemplate(QStringLiteral("ReportSituazione.xrt"));
-    request.variables = { { QStringLiteral("Categoria"), QStringLiteral("Bar") }, { QStringLiteral("Data"), QStringLiteral("09/02/2024") } };
+    request.variables = { { QStringLiteral("Categoria"), QStringLiteral("Bar") },
+        { QStringLiteral("Data"), QStringLiteral("09/02/2024") } };
     request.dataSets = { { QStringLiteral("ReportSituazione"), table.get() } };
     request.rounding = ReportRounding::Banker;
 
@@ -323,9 +343,13 @@ TEST_F(PreviewWindow, RegisteredRoutesPreviewAndExport)
     const QString html = out.filePath(QStringLiteral("s.html"));
     reportRoutes().exportTo(request, QStringLiteral("html"), html);
     EXPECT_TRUE(QString::fromUtf8(readWholeFile(html)).contains(QStringLiteral("Caffè")));
-    EXPECT_THROW(reportRoutes().exportTo(request, QStringLiteral("docx"), out.filePath(QStringLiteral("s.docx"))), std::runtime_error);
+    EXPECT_THROW(
+        reportRoutes().exportTo(request, QStringLiteral("docx"), out.filePath(QStringLiteral("s.docx"))),
+        std::runtime_error);
     request.templatePath = out.filePath(QStringLiteral("Manca.xrt"));
-    EXPECT_THROW(reportRoutes().exportTo(request, QStringLiteral("pdf"), out.filePath(QStringLiteral("s.pdf"))), std::runtime_error);
+    EXPECT_THROW(
+        reportRoutes().exportTo(request, QStringLiteral("pdf"), out.filePath(QStringLiteral("s.pdf"))),
+        std::runtime_error);
     EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("s.pdf"))));
     reportRoutes() = ReportRoutes();
 }

@@ -18,13 +18,14 @@ const QDateTime kNow(QDate(2024, 3, 15), QTime(10, 30));
 /// A one-band template around the given band content (master data set ReportGlobale).
 QByteArray withBands(const QString& bands)
 {
-    return (QStringLiteral("<?xml version=\"1.0\"?>\n<report title=\"Prova\" dataset=\"ReportGlobale\" margins=\"10 10 10 10\">\n")
+    return (QStringLiteral("<?xml version=\"1.0\"?>\n<report title=\"Prova\" dataset=\"ReportGlobale\" "
+                           "margins=\"10 10 10 10\">\n")
         + bands + QStringLiteral("\n</report>\n"))
         .toUtf8();
 }
 
-PreparedReport prepare(const QByteArray& xml, const RecordTable& table, ReportRounding rounding = ReportRounding::Normal,
-    QList<QPair<QString, QString>> variables = {})
+PreparedReport prepare(const QByteArray& xml, const RecordTable& table,
+    ReportRounding rounding = ReportRounding::Normal, QList<QPair<QString, QString>> variables = {})
 {
     const ReportTemplate t = ParseReportTemplate(xml, QStringLiteral("prova.xrt"));
     ReportRequest request;
@@ -37,11 +38,16 @@ PreparedReport prepare(const QByteArray& xml, const RecordTable& table, ReportRo
 std::vector<Movement> sampleMonth()
 {
     return {
-        { QDate(2024, 3, 1), QStringLiteral("Stipendio"), QStringLiteral("Marzo"), 1500.0, QStringLiteral("Entrate") },
-        { QDate(2024, 3, 20), QStringLiteral("Rimborso"), QStringLiteral("Dentista"), 80.25, QStringLiteral("Entrate") },
-        { QDate(2024, 3, 2), QStringLiteral("Spesa"), QStringLiteral("Supermercato"), -65.4, QStringLiteral("Uscite") },
-        { QDate(2024, 3, 5), QStringLiteral("Casa"), QStringLiteral("Affitto"), -700.0, QStringLiteral("Uscite") },
-        { QDate(2024, 3, 9), QStringLiteral("Spesa"), QStringLiteral("Mercato"), -12.35, QStringLiteral("Uscite") },
+        { QDate(2024, 3, 1), QStringLiteral("Stipendio"), QStringLiteral("Marzo"), 1500.0,
+            QStringLiteral("Entrate") },
+        { QDate(2024, 3, 20), QStringLiteral("Rimborso"), QStringLiteral("Dentista"), 80.25,
+            QStringLiteral("Entrate") },
+        { QDate(2024, 3, 2), QStringLiteral("Spesa"), QStringLiteral("Supermercato"), -65.4,
+            QStringLiteral("Uscite") },
+        { QDate(2024, 3, 5), QStringLiteral("Casa"), QStringLiteral("Affitto"), -700.0,
+            QStringLiteral("Uscite") },
+        { QDate(2024, 3, 9), QStringLiteral("Spesa"), QStringLiteral("Mercato"), -12.35,
+            QStringLiteral("Uscite") },
     };
 }
 
@@ -73,15 +79,18 @@ TEST(ReportNumbers, RoundingModesOnHalves)
         { 7, 2, "7.00", "7.00" },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RoundedDecimal(c.value, c.decimals, ReportRounding::Normal), QString::fromLatin1(c.normal)) << c.value;
-        EXPECT_EQ(RoundedDecimal(c.value, c.decimals, ReportRounding::Banker), QString::fromLatin1(c.banker)) << c.value;
+        EXPECT_EQ(RoundedDecimal(c.value, c.decimals, ReportRounding::Normal), QString::fromLatin1(c.normal))
+            << c.value;
+        EXPECT_EQ(RoundedDecimal(c.value, c.decimals, ReportRounding::Banker), QString::fromLatin1(c.banker))
+            << c.value;
     }
 }
 
 TEST(ReportNumbers, SystemSeparatorsAndGrouping)
 {
     ItalianFormats italian;
-    EXPECT_EQ(FormatReportNumber(1234567.891, 2, true, ReportRounding::Normal), QStringLiteral("1.234.567,89"));
+    EXPECT_EQ(
+        FormatReportNumber(1234567.891, 2, true, ReportRounding::Normal), QStringLiteral("1.234.567,89"));
     EXPECT_EQ(FormatReportNumber(-1234.5, 2, true, ReportRounding::Normal), QStringLiteral("-1.234,50"));
     EXPECT_EQ(FormatReportNumber(-1234.5, 2, false, ReportRounding::Normal), QStringLiteral("-1234,50"));
     EXPECT_EQ(FormatReportNumber(999.5, 0, true, ReportRounding::Normal), QStringLiteral("1.000"));
@@ -97,19 +106,38 @@ TEST(ReportTemplates, LoadingErrorsNameFileLineAndProblem)
         const char* problem;
     };
     const Case cases[] = {
-        { "<?xml version=\"1.0\"?>\n<report>\n<band kind=\"data\" height=\"5\">\n</report>", 4, "XML non valido" },
+        { "<?xml version=\"1.0\"?>\n<report>\n<band kind=\"data\" height=\"5\">\n</report>", 4,
+            "XML non valido" },
         { "<?xml version=\"1.0\"?>\n<rapporto/>", 2, "<report>" },
-        { "<report dataset=\"ReportGlobale\">\n<band kind=\"sotto\" height=\"5\"/>\n</report>", 2, "tipo di banda sconosciuto" },
-        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"10\" h=\"5\">[1 +]</text>\n</band>\n</report>", 3, "manca un valore" },
-        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"10\" h=\"5\">[SOMMA(1)]</text>\n</band>\n</report>", 3, "funzione sconosciuta" },
-        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"10\" h=\"5\">[ReportGlobale.Data</text>\n</band>\n</report>", 3, "manca \"]\"" },
-        { "<report dataset=\"ReportGlobale\">\n\n<band kind=\"data\" height=\"5\">\n<text x=\"170\" y=\"0\" w=\"20\" h=\"5\">x</text>\n</band>\n</report>", 4, "esce dalla banda" },
-        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"10\" h=\"5\" size=\"grande\">x</text>\n</band>\n</report>", 3, "size=\"grande\"" },
-        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"10\" h=\"5\" format=\"0,0\">x</text>\n</band>\n</report>", 3, "formato numerico" },
-        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<cerchio/>\n</band>\n</report>", 3, "elemento sconosciuto <cerchio>" },
-        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\" colore=\"rosso\"/>\n</report>", 2, "attributo sconosciuto \"colore\"" },
+        { "<report dataset=\"ReportGlobale\">\n<band kind=\"sotto\" height=\"5\"/>\n</report>", 2,
+            "tipo di banda sconosciuto" },
+        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" "
+          "w=\"10\" h=\"5\">[1 +]</text>\n</band>\n</report>",
+            3, "manca un valore" },
+        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" "
+          "w=\"10\" h=\"5\">[SOMMA(1)]</text>\n</band>\n</report>",
+            3, "funzione sconosciuta" },
+        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" "
+          "w=\"10\" h=\"5\">[ReportGlobale.Data</text>\n</band>\n</report>",
+            3, "manca \"]\"" },
+        { "<report dataset=\"ReportGlobale\">\n\n<band kind=\"data\" height=\"5\">\n<text x=\"170\" y=\"0\" "
+          "w=\"20\" h=\"5\">x</text>\n</band>\n</report>",
+            4, "esce dalla banda" },
+        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" "
+          "w=\"10\" h=\"5\" size=\"grande\">x</text>\n</band>\n</report>",
+            3, "size=\"grande\"" },
+        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" "
+          "w=\"10\" h=\"5\" format=\"0,0\">x</text>\n</band>\n</report>",
+            3, "formato numerico" },
+        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" "
+          "height=\"5\">\n<cerchio/>\n</band>\n</report>",
+            3, "elemento sconosciuto <cerchio>" },
+        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"5\" "
+          "colore=\"rosso\"/>\n</report>",
+            2, "attributo sconosciuto \"colore\"" },
         { "<report>\n<band kind=\"data\" height=\"5\"/>\n</report>", 1, "dataset" },
-        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"300\"/>\n</report>", 1, "non stanno in una pagina" },
+        { "<report dataset=\"ReportGlobale\">\n<band kind=\"data\" height=\"300\"/>\n</report>", 1,
+            "non stanno in una pagina" },
     };
     for (const Case& c : cases) {
         try {
@@ -141,8 +169,12 @@ TEST(ReportTemplates, UnknownDataSetOrFieldIsAnErrorAtItsLine)
         const char* problem;
     };
     const Case cases[] = {
-        { "<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"20\" h=\"5\">[ReportGlobale.Importo]</text>\n</band>", 4, "non ha il campo \"Importo\"" },
-        { "<band kind=\"summary\" height=\"5\">\n\n<text x=\"0\" y=\"0\" w=\"20\" h=\"5\">[SUM(Altro.Movimento)]</text>\n</band>", 5, "data set sconosciuto \"Altro\"" },
+        { "<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"20\" "
+          "h=\"5\">[ReportGlobale.Importo]</text>\n</band>",
+            4, "non ha il campo \"Importo\"" },
+        { "<band kind=\"summary\" height=\"5\">\n\n<text x=\"0\" y=\"0\" w=\"20\" "
+          "h=\"5\">[SUM(Altro.Movimento)]</text>\n</band>",
+            5, "data set sconosciuto \"Altro\"" },
         { "<group expression=\"ReportGlobale.Genere\"/>", 3, "non ha il campo \"Genere\"" },
     };
     for (const Case& c : cases) {
@@ -186,11 +218,15 @@ TEST(ReportExpressions, EvaluateOverTheDataAndTheContext)
         { "[1 / 0]", "0.00", "" },
     };
     for (const Case& c : cases) {
-        const QString band = QStringLiteral("<band kind=\"summary\" height=\"8\"><text x=\"0\" y=\"0\" w=\"180\" h=\"8\"%1>%2</text></band>")
-                                 .arg(*c.format ? QStringLiteral(" format=\"%1\"").arg(QString::fromLatin1(c.format)) : QString(),
+        const QString band = QStringLiteral(
+            "<band kind=\"summary\" height=\"8\"><text x=\"0\" y=\"0\" w=\"180\" h=\"8\"%1>%2</text></band>")
+                                 .arg(*c.format
+                                         ? QStringLiteral(" format=\"%1\"").arg(QString::fromLatin1(c.format))
+                                         : QString(),
                                      QString::fromUtf8(c.text).toHtmlEscaped());
         const PreparedReport r = prepare(withBands(band), *table, ReportRounding::Normal,
-            { { QStringLiteral("Categoria"), QStringLiteral("Casa") }, { QStringLiteral("Anno"), QStringLiteral("2024") } });
+            { { QStringLiteral("Categoria"), QStringLiteral("Casa") },
+                { QStringLiteral("Anno"), QStringLiteral("2024") } });
         ASSERT_EQ(r.pages.size(), 1u);
         ASSERT_EQ(r.pages[0].items.size(), 1u) << c.text;
         EXPECT_EQ(r.pages[0].items[0].text, QString::fromUtf8(c.expected)) << c.text;
@@ -212,12 +248,14 @@ TEST(ReportLayout, GroupsAndSums)
 <band kind="data" height="5"><text x="0" y="0" w="100" h="5" format="0.00" negativeColor="#ff0000">D:[ReportGlobale.Commento]:[ReportGlobale.Movimento]</text></band>
 <band kind="summary" height="6"><text x="0" y="0" w="100" h="6" format="0.00">S:[SUM(ReportGlobale.Movimento)]</text></band>)");
     const PreparedReport r = prepare(withBands(bands), *table);
-    const QStringList expected = { "H:Entrate", "D:Marzo:1500,00", "D:Dentista:80,25", "F:2", "1580,25", "H:Uscite",
-        "D:Supermercato:-65,40", "D:Affitto:-700,00", "D:Mercato:-12,35", "F:3", "-777,75", "S:802,50" };
+    const QStringList expected = { "H:Entrate", "D:Marzo:1500,00", "D:Dentista:80,25", "F:2", "1580,25",
+        "H:Uscite", "D:Supermercato:-65,40", "D:Affitto:-700,00", "D:Mercato:-12,35", "F:3", "-777,75",
+        "S:802,50" };
     EXPECT_EQ(allTexts(r), expected);
     for (const auto& item : r.pages[0].items)
         if (item.text.startsWith(QLatin1String("D:"))) {
-            EXPECT_EQ(item.color == QColor(Qt::red), item.text.contains(QLatin1String(":-"))) << item.text.toStdString();
+            EXPECT_EQ(item.color == QColor(Qt::red), item.text.contains(QLatin1String(":-")))
+                << item.text.toStdString();
         }
     // Bands are stacked from the top margin without overlapping.
     double rowTop = -1, rowBottom = 0;
@@ -237,8 +275,8 @@ TEST(ReportLayout, PaginationAndPageNumbers)
 {
     std::vector<Movement> rows;
     for (int i = 0; i < 230; ++i)
-        rows.push_back({ QDate(2024, 1, 1).addDays(i), QStringLiteral("T"), QStringLiteral("riga %1").arg(i), double(i),
-            i < 100 ? QStringLiteral("Entrate") : QStringLiteral("Uscite") });
+        rows.push_back({ QDate(2024, 1, 1).addDays(i), QStringLiteral("T"), QStringLiteral("riga %1").arg(i),
+            double(i), i < 100 ? QStringLiteral("Entrate") : QStringLiteral("Uscite") });
     const auto table = globalTable(rows);
     const QString bands = QStringLiteral(R"(
 <band kind="pageHeader" height="6"><text x="0" y="0" w="100" h="6">intestazione</text></band>
@@ -261,7 +299,8 @@ TEST(ReportLayout, PaginationAndPageNumbers)
         EXPECT_EQ(texts.contains(QStringLiteral("titolo")), p == 0);
         EXPECT_TRUE(texts.contains(QStringLiteral("colonne")));
         EXPECT_EQ(texts.last(), QStringLiteral("Pagina %1 di %2").arg(p + 1).arg(pages));
-        EXPECT_FALSE(texts[texts.size() - 2].startsWith(QLatin1String("gruppo"))) << "orphan group header on page " << p + 1;
+        EXPECT_FALSE(texts[texts.size() - 2].startsWith(QLatin1String("gruppo")))
+            << "orphan group header on page " << p + 1;
         for (const QString& t : texts)
             seen += t.startsWith(QLatin1String("riga ")) ? 1 : 0;
         for (const auto& item : r.pages[size_t(p)].items) {
@@ -277,8 +316,9 @@ TEST(ReportLayout, PaginationAndPageNumbers)
     const ReportTemplate t = ParseReportTemplate(withBands(bands), QStringLiteral("prova.xrt"));
     ReportRequest request;
     request.dataSets = { { QStringLiteral("ReportGlobale"), table.get() } };
-    const int count = PrepareReportStreamed(t, request, kNow,
-        [&](PreparedPage&& page, int, int) { streamedFooters << page.items.back().text; }, header);
+    const int count = PrepareReportStreamed(
+        t, request, kNow, [&](PreparedPage&& page, int, int) { streamedFooters << page.items.back().text; },
+        header);
     EXPECT_EQ(count, pages);
     EXPECT_EQ(streamedFooters.last(), QStringLiteral("Pagina %1 di %1").arg(pages));
 }
@@ -288,9 +328,10 @@ TEST(ReportLayout, PaginationAndPageNumbers)
 TEST(ReportLayout, LongTextsWrapOrAreCutAndAmountsShrink)
 {
     ItalianFormats italian;
-    const QString longComment = QStringLiteral(
-        "Rata mutuo casa al mare con interessi di mora e spese di istruttoria, assicurazione e bolli del trimestre 2024");
-    const auto table = globalTable({ { QDate(2024, 3, 1), QStringLiteral("Casa"), longComment, -987654321098.76, QStringLiteral("Uscite") } });
+    const QString longComment = QStringLiteral("Rata mutuo casa al mare con interessi di mora e spese di "
+                                               "istruttoria, assicurazione e bolli del trimestre 2024");
+    const auto table = globalTable({ { QDate(2024, 3, 1), QStringLiteral("Casa"), longComment,
+        -987654321098.76, QStringLiteral("Uscite") } });
     const QString bands = QStringLiteral(R"(
 <band kind="data" height="5">
   <text x="0" y="0" w="60" h="5" fit="wrap">[ReportGlobale.Commento]</text>
@@ -311,7 +352,8 @@ TEST(ReportLayout, LongTextsWrapOrAreCutAndAmountsShrink)
         if (item.kind != PreparedItem::Kind::Text)
             continue;
         for (const QString& line : item.lines)
-            EXPECT_LE(TextMeasure::width(item.font, line), item.rect.width() - 2 * kTextPadding) << line.toStdString();
+            EXPECT_LE(TextMeasure::width(item.font, line), item.rect.width() - 2 * kTextPadding)
+                << line.toStdString();
         EXPECT_LE(item.lines.size() * TextMeasure::lineHeight(item.font), item.rect.height() + 1e-6);
     }
     // The row grew with the wrapped comment and its rule moved below it.

@@ -26,17 +26,22 @@ const QDateTime kNow(QDate(2024, 4, 2), QTime(9, 0));
 
 QList<QPair<QString, QString>> monthVariables()
 {
-    return { { QStringLiteral("Categoria"), QStringLiteral("Conto Casa") }, { QStringLiteral("Mese"), QStringLiteral("Marzo") },
-        { QStringLiteral("Anno"), QStringLiteral("2024") }, { QStringLiteral("Valuta"), QStringLiteral("€.") },
+    return { { QStringLiteral("Categoria"), QStringLiteral("Conto Casa") },
+        { QStringLiteral("Mese"), QStringLiteral("Marzo") },
+        { QStringLiteral("Anno"), QStringLiteral("2024") },
+        { QStringLiteral("Valuta"), QStringLiteral("€.") },
         { QStringLiteral("Data"), QStringLiteral("31/03/2024") } };
 }
 
 std::vector<Movement> monthRows()
 {
     return {
-        { QDate(2024, 3, 1), QStringLiteral("Stipendio"), QStringLiteral("Stipendio di marzo"), 1500.0, QStringLiteral("Entrate") },
-        { QDate(2024, 3, 5), QStringLiteral("Casa"), QStringLiteral("Affitto"), -700.0, QStringLiteral("Uscite") },
-        { QDate(2024, 3, 9), QStringLiteral("Spesa"), QStringLiteral("Mercato \"rionale\"; frutta, verdura"), -12.35, QStringLiteral("Uscite") },
+        { QDate(2024, 3, 1), QStringLiteral("Stipendio"), QStringLiteral("Stipendio di marzo"), 1500.0,
+            QStringLiteral("Entrate") },
+        { QDate(2024, 3, 5), QStringLiteral("Casa"), QStringLiteral("Affitto"), -700.0,
+            QStringLiteral("Uscite") },
+        { QDate(2024, 3, 9), QStringLiteral("Spesa"), QStringLiteral("Mercato \"rionale\"; frutta, verdura"),
+            -12.35, QStringLiteral("Uscite") },
     };
 }
 
@@ -49,7 +54,8 @@ protected:
         // A private application folder whose Libs holds the spreadsheet library just built.
         setApplicationFolderForTests(m_appDir.path());
         QDir().mkpath(m_appDir.filePath(QStringLiteral("Libs")));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TABULON_FILE), m_appDir.filePath(QStringLiteral("Libs/") + XlsLibraryFileName())));
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(TABULON_FILE), m_appDir.filePath(QStringLiteral("Libs/") + XlsLibraryFileName())));
         m_table = globalTable(monthRows());
         const ReportTemplate t = LoadReportTemplate(shippedTemplate(QStringLiteral("ReportMese.xrt")));
         ReportRequest request;
@@ -90,14 +96,16 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
 TEST_F(ReportExports, PdfPassesQpdfAndHoldsTheTexts)
 {
     CONTIVO_REQUIRE_TOOL(contivo::tests::toolOnPath(QStringLiteral("qpdf")), "qpdf (package qpdf)");
-    CONTIVO_REQUIRE_TOOL(contivo::tests::toolOnPath(QStringLiteral("pdftotext")), "pdftotext (package poppler-utils)");
+    CONTIVO_REQUIRE_TOOL(
+        contivo::tests::toolOnPath(QStringLiteral("pdftotext")), "pdftotext (package poppler-utils)");
     const QString pdf = exportTo(QStringLiteral("pdf"));
     int rc = -1;
     const QString check = run(QStringLiteral("qpdf"), { QStringLiteral("--check"), pdf }, &rc);
     EXPECT_EQ(rc, 0) << check.toStdString();
-    const QString text = run(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    for (const char* wanted : { "Riepilogo mensile", "Conto Casa", "Marzo 2024", "1.500,00", "-700,00", "-12,35",
-             "787,65", "-712,35", "Pagina 1 di 1", "Stampato il 02/04/2024", "€." })
+    const QString text
+        = run(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    for (const char* wanted : { "Riepilogo mensile", "Conto Casa", "Marzo 2024", "1.500,00", "-700,00",
+             "-12,35", "787,65", "-712,35", "Pagina 1 di 1", "Stampato il 02/04/2024", "€." })
         EXPECT_TRUE(text.contains(QString::fromUtf8(wanted))) << wanted << "\n" << text.toStdString();
 }
 
@@ -115,12 +123,14 @@ TEST_F(ReportExports, TextRenderingsReadBack)
     EXPECT_TRUE(lineWith(txtLines, QStringLiteral("Affitto")).contains(QStringLiteral("-700,00")));
     EXPECT_TRUE(lineWith(txtLines, QStringLiteral("Pagina 1 di 1")).size() > 0);
 
-    const QStringList csv = cp1252::decode(readWholeFile(exportTo(QStringLiteral("csv")))).split(QStringLiteral("\r\n"));
+    const QStringList csv
+        = cp1252::decode(readWholeFile(exportTo(QStringLiteral("csv")))).split(QStringLiteral("\r\n"));
     EXPECT_EQ(lineWith(csv, QStringLiteral("Mercato")),
         QStringLiteral("09/03/2024;Spesa;\"Mercato \"\"rionale\"\"; frutta, verdura\";-12,35"));
 
     const QString html = QString::fromUtf8(readWholeFile(exportTo(QStringLiteral("html"))));
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>Affitto</td><td class=\"n\">-700,00</td>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Affitto</td><td class=\"n\">-700,00</td>")))
+        << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("Mercato &quot;rionale&quot;")));
     EXPECT_TRUE(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
 
@@ -136,7 +146,8 @@ TEST_F(ReportExports, TextRenderingsReadBack)
 TEST_F(ReportExports, XlsReadsBackWithXlrd)
 {
     const QString python = QStringLiteral("/usr/bin/python3");
-    CONTIVO_REQUIRE_TOOL(contivo::tests::toolRuns(python, { QStringLiteral("-c"), QStringLiteral("import xlrd") }),
+    CONTIVO_REQUIRE_TOOL(
+        contivo::tests::toolRuns(python, { QStringLiteral("-c"), QStringLiteral("import xlrd") }),
         "python3-xlrd under /usr/bin/python3");
     const QString xls = exportTo(QStringLiteral("xls"));
     const char* script = R"(
@@ -174,7 +185,8 @@ print(json.dumps([[sheet.cell_value(r, c) for c in range(sheet.ncols)] for r in 
     EXPECT_TRUE(foundRent);
     EXPECT_TRUE(foundTotal);
     EXPECT_FALSE(QFileInfo::exists(xls + QStringLiteral(".tmp")));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("mese.xls") });
+    EXPECT_EQ(
+        QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("mese.xls") });
 }
 
 // A cancelled export leaves nothing behind, not even an earlier file of that name; an unknown
@@ -184,7 +196,8 @@ TEST_F(ReportExports, CancelLeavesNoFileAndUnknownFormatFails)
     for (const QString& format : { QStringLiteral("pdf"), QStringLiteral("xls") }) {
         const QString file = path(QStringLiteral("annullato.") + format);
         writeFileAtomically(file, "prima");
-        EXPECT_THROW(ExportReport(m_report, PagesOf(m_report), format, file, [](int, int) { return false; }), Cancelled);
+        EXPECT_THROW(ExportReport(m_report, PagesOf(m_report), format, file, [](int, int) { return false; }),
+            Cancelled);
         EXPECT_EQ(readWholeFile(file), QByteArray("prima")) << format.toStdString();
     }
     try {
@@ -201,11 +214,13 @@ TEST_F(ReportExports, CancelLeavesNoFileAndUnknownFormatFails)
 TEST(ShippedTemplates, NothingIsClippedWithExtremeData)
 {
     ItalianFormats italian;
-    const QString longComment = QStringLiteral("Bonifico ricorrente per rata del mutuo ipotecario con spese accessorie, bolli, "
-                                               "commissioni e assicurazione sulla casa al mare di Sperlonga");
+    const QString longComment
+        = QStringLiteral("Bonifico ricorrente per rata del mutuo ipotecario con spese accessorie, bolli, "
+                         "commissioni e assicurazione sulla casa al mare di Sperlonga");
     std::vector<Movement> rows;
     for (int i = 0; i < 120; ++i)
-        rows.push_back({ QDate(2024, 1 + i % 12, 1 + i % 28), i % 7 ? QStringLiteral("TipologiaLunga%1").arg(i % 5) : QString(),
+        rows.push_back({ QDate(2024, 1 + i % 12, 1 + i % 28),
+            i % 7 ? QStringLiteral("TipologiaLunga%1").arg(i % 5) : QString(),
             i % 3 ? longComment : QStringLiteral("x"), (i % 2 ? -1 : 1) * 987654321012.35 / double(1 + i % 4),
             i % 2 ? QStringLiteral("Uscite") : QStringLiteral("Entrate") });
     const auto global = globalTable(rows);
@@ -214,36 +229,43 @@ TEST(ShippedTemplates, NothingIsClippedWithExtremeData)
     for (int m = 0; m < 12; ++m)
         months.push_back({ 99999999999.99 * (m + 1), 45678901234.5 * (12 - m) });
     const auto summary = summaryTable(months);
-    const QList<QPair<QString, QString>> variables = { { QStringLiteral("Categoria"), QStringLiteral("Una categoria dal nome davvero molto lungo") },
-        { QStringLiteral("Mese"), QStringLiteral("Settembre") }, { QStringLiteral("Anno"), QStringLiteral("2024") },
-        { QStringLiteral("Valuta"), QStringLiteral("€.") }, { QStringLiteral("Data"), QStringLiteral("31/12/2024") } };
+    const QList<QPair<QString, QString>> variables
+        = { { QStringLiteral("Categoria"), QStringLiteral("Una categoria dal nome davvero molto lungo") },
+              { QStringLiteral("Mese"), QStringLiteral("Settembre") },
+              { QStringLiteral("Anno"), QStringLiteral("2024") },
+              { QStringLiteral("Valuta"), QStringLiteral("€.") },
+              { QStringLiteral("Data"), QStringLiteral("31/12/2024") } };
 
-    for (const char* name : { "ReportMese.xrt", "ReportSituazione.xrt", "ReportRiepilogo.xrt", "ReportTipologie.xrt" }) {
+    for (const char* name :
+        { "ReportMese.xrt", "ReportSituazione.xrt", "ReportRiepilogo.xrt", "ReportTipologie.xrt" }) {
         SCOPED_TRACE(name);
         const ReportTemplate t = LoadReportTemplate(shippedTemplate(QString::fromLatin1(name)));
         ReportRequest request;
         request.variables = variables;
         request.dataSets = { { QStringLiteral("ReportGlobale"), global.get() },
-            { QStringLiteral("ReportSituazione"), situation.get() }, { QStringLiteral("ReportRiepilogo"), summary.get() } };
+            { QStringLiteral("ReportSituazione"), situation.get() },
+            { QStringLiteral("ReportRiepilogo"), summary.get() } };
         const PreparedReport r = PrepareReport(t, request, kNow);
         ASSERT_FALSE(r.pages.empty());
         const QRectF area = r.printable.adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
         for (size_t p = 0; p < r.pages.size(); ++p) {
             for (const PreparedItem& item : r.pages[p].items) {
                 const QRectF box = item.rect.normalized();
-                EXPECT_TRUE(box.left() >= area.left() && box.right() <= area.right() && box.top() >= area.top()
-                    && box.bottom() <= area.bottom())
+                EXPECT_TRUE(box.left() >= area.left() && box.right() <= area.right()
+                    && box.top() >= area.top() && box.bottom() <= area.bottom())
                     << "page " << p + 1 << ": " << item.text.toStdString();
                 if (item.kind != PreparedItem::Kind::Text)
                     continue;
                 for (const QString& line : item.lines)
                     EXPECT_LE(TextMeasure::width(item.font, line), item.rect.width() - 2 * kTextPadding)
                         << "page " << p + 1 << ": " << line.toStdString();
-                EXPECT_LE(double(item.lines.size()) * TextMeasure::lineHeight(item.font), item.rect.height() + 1e-6)
+                EXPECT_LE(
+                    double(item.lines.size()) * TextMeasure::lineHeight(item.font), item.rect.height() + 1e-6)
                     << item.text.toStdString();
                 // Every text is shown whole unless it was cut visibly.
                 if (item.fit != TextFit::Wrap && !item.text.isEmpty()) {
-                    EXPECT_TRUE(item.lines.join(QString()) == item.text || item.lines.join(QString()).endsWith(QChar(0x2026)))
+                    EXPECT_TRUE(item.lines.join(QString()) == item.text
+                        || item.lines.join(QString()).endsWith(QChar(0x2026)))
                         << item.text.toStdString();
                 }
             }

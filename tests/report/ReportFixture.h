@@ -28,7 +28,8 @@ namespace contivo::testing {
 struct ItalianFormats {
     ItalianFormats()
     {
-        SystemFormats::override({ QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss") });
+        SystemFormats::override(
+            { QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd/MM/yyyy"), QStringLiteral("HH:mm:ss") });
     }
     ~ItalianFormats() { SystemFormats::reset(); }
 };
@@ -66,7 +67,8 @@ inline std::unique_ptr<RecordTable> globalTable(const std::vector<Movement>& row
 }
 
 /// A table with the fields of TabellaSituazione: one row per day.
-inline std::unique_ptr<RecordTable> situationTable(int days, double income, double expense, const QString& comment)
+inline std::unique_ptr<RecordTable> situationTable(
+    int days, double income, double expense, const QString& comment)
 {
     auto t = std::make_unique<RecordTable>(QStringLiteral("TabellaSituazione"));
     t->AddField(QStringLiteral("Data"), FieldType::Date);
@@ -79,7 +81,8 @@ inline std::unique_ptr<RecordTable> situationTable(int days, double income, doub
     for (int d = 0; d < days; ++d) {
         balance += income - expense;
         t->Append();
-        t->FieldByName(QStringLiteral("Data")).SetAsDateTime(dt::fromDate(QDate(2024, 1, 1).addDays(d % 366)));
+        t->FieldByName(QStringLiteral("Data"))
+            .SetAsDateTime(dt::fromDate(QDate(2024, 1, 1).addDays(d % 366)));
         t->FieldByName(QStringLiteral("Commento")).SetAsString(comment);
         t->FieldByName(QStringLiteral("Entrate")).SetAsFloat(income);
         t->FieldByName(QStringLiteral("Uscite")).SetAsFloat(expense);
@@ -92,8 +95,8 @@ inline std::unique_ptr<RecordTable> situationTable(int days, double income, doub
 /// A table with the fields of TabellaRiepilogo: the twelve months.
 inline std::unique_ptr<RecordTable> summaryTable(const std::vector<std::pair<double, double>>& months)
 {
-    static const char* names[] = { "Gennaio", "Febbraio", "Marzo", "Aprile", "Maggio", "Giugno", "Luglio", "Agosto",
-        "Settembre", "Ottobre", "Novembre", "Dicembre" };
+    static const char* names[] = { "Gennaio", "Febbraio", "Marzo", "Aprile", "Maggio", "Giugno", "Luglio",
+        "Agosto", "Settembre", "Ottobre", "Novembre", "Dicembre" };
     auto t = std::make_unique<RecordTable>(QStringLiteral("TabellaRiepilogo"));
     t->AddField(QStringLiteral("Mese"), FieldType::String, 16);
     t->AddField(QStringLiteral("Tipologia"), FieldType::String, 16);
