@@ -38,12 +38,19 @@ struct MeasureCache {
 const QFontMetricsF& metricsFor(const FontSpec& spec)
 {
     static MeasureCache cache;
+    // Most calls measure with the font of the call before: skip building the key then.
+    static FontSpec lastSpec;
+    static const QFontMetricsF* last = nullptr;
+    if (last && spec == lastSpec)
+        return *last;
     const QString key
         = QStringLiteral("%1|%2|%3|%4").arg(spec.family).arg(spec.size).arg(spec.bold).arg(spec.italic);
     auto it = cache.metrics.find(key);
     if (it == cache.metrics.end())
         it = cache.metrics.insert(key, std::make_shared<QFontMetricsF>(MakeFont(spec), &cache.device));
-    return **it;
+    lastSpec = spec;
+    last = it->get();
+    return *last;
 }
 
 QString cutToWidth(const QString& text, const FontSpec& font, double width)
