@@ -11,6 +11,7 @@
 #include "base/AppInfo.h"
 #include "diag/ExceptionReport.h"
 #include "platform/SingleInstance.h"
+#include "report/ReportRoutes.h"
 #include "storage/TDC.h"
 #include "support/Guard.h"
 #include "support/MessageBoxes.h"
@@ -53,6 +54,8 @@ int RunContivo(int argc, char** argv)
     guarded([] {
         QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
         InstallTerminationHandler();
+        // The report engine answers the print and export commands of the windows.
+        RegisterReportRoutes();
         // Created in this order and destroyed in the reverse order when the loop ends.
         TDC dataModule;
         CreateDataModule(dataModule);

@@ -2,8 +2,13 @@
 #include "cli/CliIo.h"
 #include "cli/Commands.h"
 
+#include "report/ReportRoutes.h"
+
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 using namespace contivo::cli;
 
@@ -57,8 +62,18 @@ int usageError(const char* usage)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Reports measure and draw text, which needs the graphical side of Qt; without a display it
+    // runs on the offscreen platform.
+    const bool drawsReports = argc > 1 && std::strcmp(argv[1], "report") == 0;
+    if (drawsReports && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (drawsReports)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    contivo::RegisterReportRoutes();
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty())
         return usageAll();
     const QString name = args.takeFirst();

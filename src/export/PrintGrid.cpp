@@ -56,6 +56,16 @@ void setPrinterSeam(const PrinterSeam& s)
     seam() = s;
 }
 
+bool PrinterInstalled()
+{
+    return hasPrinter();
+}
+
+bool RunPrintDialogFor(QPrinter& printer, QWidget* owner)
+{
+    return runPrintDialog(printer, owner);
+}
+
 PrintContent CollectGridContent(const QTableView& grid, const QString& title)
 {
     PrintContent content;

@@ -32,5 +32,9 @@ struct PrinterSeam {
 };
 /// Installs a seam; an empty one restores the system's printers and dialog.
 void setPrinterSeam(const PrinterSeam& seam);
+/// Whether a printer is installed, through the seam (the report preview prints through it too).
+bool PrinterInstalled();
+/// The print dialog for the printer, through the seam; true when the user confirmed.
+bool RunPrintDialogFor(QPrinter& printer, QWidget* owner);
 
 }

@@ -1,0 +1,143 @@
+// The report engine on a long report: the year by type of a category with 50 000 movements
+// (about 1 000 A4 pages). Measures preparing every page, preparing and writing the standard PDF
+// page by page (the pages already written are not kept), and what the preview needs before it
+// shows its first page. Each reports its pages and the pages made per second of CPU time.
+
+#include "base/DateTime.h"
+#include "report/ReportEngine.h"
+#include "report/ReportOutput.h"
+#include "storage/RecordTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace contivo;
+using namespace contivo::report;
+
+namespace {
+
+constexpr int kMovements = 50000;
+
+std::unique_ptr<RecordTable> yearOfMovements()
+{
+    auto t = std::make_unique<RecordTable>(QStringLiteral("TabellaGlobale"));
+    t->AddField(QStringLiteral("Data"), FieldType::Date);
+    t->AddField(QStringLiteral("Tipologia"), FieldType::String, 16);
+    t->AddField(QStringLiteral("Commento"), FieldType::String, 128);
+    t->AddField(QStringLiteral("Movimento"), FieldType::Float);
+    t->AddField(QStringLiteral("Tipo"), FieldType::String, 16);
+    t->AddField(QStringLiteral("Mese"), FieldType::Integer);
+    t->Open();
+    static const char* types[]
+        = { "Casa", "Spesa", "Stipendio", "Svago", "Trasporti", "Salute", "Regali", "Varie" };
+    // Sorted as the ledger sorts this summary: by type, then date.
+    for (int type = 0; type < 8; ++type) {
+        const int count = kMovements / 8;
+        for (int i = 0; i < count; ++i) {
+            const QDate date = QDate(2024, 1, 1).addDays(i * 366 / count);
+            const bool income = (i % 5) == 0;
+            t->Append();
+            t->FieldByName(QStringLiteral("Data")).SetAsDateTime(dt::fromDate(date));
+            t->FieldByName(QStringLiteral("Tipologia")).SetAsString(QString::fromLatin1(types[type]));
+            t->FieldByName(QStringLiteral("Commento"))
+                .SetAsString(QStringLiteral("Movimento numero %1 del giorno").arg(i));
+            t->FieldByName(QStringLiteral("Movimento")).SetAsFloat((income ? 1 : -1) * (12.34 + i % 1000));
+            t->FieldByName(QStringLiteral("Tipo"))
+                .SetAsString(income ? QStringLiteral("Entrate") : QStringLiteral("Uscite"));
+            t->FieldByName(QStringLiteral("Mese")).SetAsInteger(date.month());
+            t->Post();
+        }
+    }
+    return t;
+}
+
+struct Fixture {
+    std::unique_ptr<RecordTable> table = yearOfMovements();
+    ReportTemplate tmpl
+        = LoadReportTemplate(QStringLiteral(CONTIVO_SOURCE_DIR "/resources/Moduli/ReportTipologie.xrt"));
+    ReportRequest request;
+    Fixture()
+    {
+        request.dataSets = { { QStringLiteral("ReportGlobale"), table.get() } };
+        request.variables = { { QStringLiteral("Categoria"), QStringLiteral("Casa") },
+            { QStringLiteral("Anno"), QStringLiteral("2024") },
+            { QStringLiteral("Valuta"), QStringLiteral("€.") } };
+    }
+    static Fixture& instance()
+    {
+        static Fixture f;
+        return f;
+    }
+};
+
+const QDateTime kNow(QDate(2025, 1, 10), QTime(12, 0));
+
+void BM_Prepare(benchmark::State& state)
+{
+    Fixture& f = Fixture::instance();
+    size_t pages = 0;
+    for (auto _ : state) {
+        PreparedReport r = PrepareReport(f.tmpl, f.request, kNow);
+        pages = r.pages.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["pages"] = double(pages);
+    state.counters["pages_per_s"]
+        = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ExportPdfStreamed(benchmark::State& state)
+{
+    Fixture& f = Fixture::instance();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("anno.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        const PreparedReport header = ReportHeader(f.tmpl);
+        const PageSource source = [&](const PageVisitor& visit) {
+            PreparedReport ignored;
+            pages = PrepareReportStreamed(
+                f.tmpl, f.request, kNow, [&](PreparedPage&& page, int i, int n) { visit(page, i, n); },
+                ignored);
+        };
+        ExportReport(header, source, QStringLiteral("pdf"), path);
+    }
+    state.counters["pages"] = pages;
+    state.counters["pdf_kB"] = double(QFileInfo(path).size()) / 1024.0;
+    state.counters["pages_per_s"]
+        = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// What the preview waits for before its first page appears: the whole report prepared (the page
+// count is on every page) and the first page drawn at page width on a screen.
+void BM_PreviewFirstPage(benchmark::State& state)
+{
+    Fixture& f = Fixture::instance();
+    for (auto _ : state) {
+        PreparedReport r = PrepareReport(f.tmpl, f.request, kNow);
+        QImage image = RenderPageImage(r, r.pages.front(), 110);
+        benchmark::DoNotOptimize(image);
+    }
+}
+
+}
+
+BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportPdfStreamed)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "report/ReportApi.h"
+#include "report/ReportEngine.h"
+#include "support/DialogProvider.h"
+#include "support/TModalForm.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace contivo {
+
+namespace report {
+class ReportPreviewArea;
+}
+
+/// The print context: a named, ordered list of name=value entries through which a template reads
+/// its variables (ContestoStampa.<name>). Setting a name removes its old entry and appends the new
+/// one at the end; a name never set reads as the empty text.
+class TContesto {
+public:
+    explicit TContesto(QString name)
+        : m_name(std::move(name))
+    {
+    }
+    QString name() const { return m_name; }
+    void setValue(const QString& name, const QString& value);
+    QString value(const QString& name) const;
+    /// The entries as "name=value", in order.
+    QStringList entries() const;
+    const QList<QPair<QString, QString>>& pairs() const { return m_entries; }
+
+private:
+    QString m_name;
+    QList<QPair<QString, QString>> m_entries;
+};
+
+/// One entry of the export menu: its object name, caption, default extension (with the dot), the
+/// save dialog's filter ("Description|*.EXT" pairs) and the engine's format, or empty for the
+/// formats of the page exporter, which is not available yet.
+struct ExportMenuEntry {
+    const char* objectName;
+    const char* caption;
+    const char* extension;
+    const char* filter;
+    const char* format;
+};
+/// The entries in the menu's order.
+const QList<ExportMenuEntry>& ExportMenuEntries();
+
+/// What the export's save dialog remembers for the life of the window: the folder, the last file
+/// chosen and the extension it was chosen for. A name chosen for one format is not offered for
+/// another.
+class ExportDialogState {
+public:
+    /// The request for the entry (updates the remembered extension, clearing the file name when
+    /// it changes).
+    FileDialogRequest request(const ExportMenuEntry& entry);
+    /// Remembers the chosen file.
+    void chosen(const QString& path);
+    QString lastFile() const { return m_file; }
+
+private:
+    QString m_folder;
+    QString m_file;
+    QString m_extension;
+};
+
+/// The print preview window: shows a prepared report page by page, zooms, turns pages, finds
+/// text, prints through the print dialog and exports to files.
+class TFormAnteprimaStampa : public TModalForm {
+    Q_OBJECT
+public:
+    /// language: applied to the window when shown (empty: none).
+    explicit TFormAnteprimaStampa(QWidget* parent = nullptr, const QString& language = QString());
+    ~TFormAnteprimaStampa() override;
+
+    TContesto& context() { return *m_context; }
+    /// The data sets the template reads (not owned; they must outlive the window).
+    void setDataSets(const QList<QPair<QString, const RecordTable*>>& dataSets) { m_dataSets = dataSets; }
+
+    /// Loads the template, prepares it with the rounding, shows it at page width and runs the
+    /// window modally. A failure is reported ("Errore nella generazione dell'anteprima.") and the
+    /// window is not shown; returns false then.
+    bool showReport(const QString& templatePath, ReportRounding rounding = ReportRounding::Normal);
+    /// The same steps without running the window (tests and callers that show it themselves).
+    bool loadReport(const QString& templatePath, ReportRounding rounding = ReportRounding::Normal);
+
+    /// The engine asks for a name: ContestoStampa.<name> is read from the print context (true);
+    /// any other name is left to the engine (false).
+    bool ReportGetValue(const QString& name, QString& value) const;
+
+    const report::PreparedReport* preparedReport() const { return m_report ? &*m_report : nullptr; }
+    report::ReportPreviewArea* previewArea() const { return m_preview; }
+
+    void AggiornaNumeroPagina();
+    void BtnZoomInClick();
+    void BtnZoomOutClick();
+    void BtnNormalZoomClick();
+    void BtnPageRightClick();
+    void BtnPageLeftClick();
+    void BtnStampaClick();
+    void BtnImpostaStampaClick();
+    void BtnRicercaClick();
+    void BtnChiudiPaginaClick();
+    void BtnEsportaClick();
+    /// Runs one export item: the save dialog, then the engine's export (or the message that the
+    /// page exporter's format is not available yet).
+    void exportItem(const ExportMenuEntry& entry);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    QToolButton* addButton(
+        const char* name, const char* hint, const char* picture, void (TFormAnteprimaStampa::*handler)());
+    ReportRequest currentRequest() const;
+
+    std::unique_ptr<TContesto> m_context;
+    QString m_language;
+    QList<QPair<QString, const RecordTable*>> m_dataSets;
+    ReportRounding m_rounding = ReportRounding::Normal;
+    std::optional<report::ReportTemplate> m_template;
+    std::optional<report::PreparedReport> m_report;
+    QMainWindow* m_frame = nullptr;
+    QToolBar* m_bar = nullptr;
+    report::ReportPreviewArea* m_preview = nullptr;
+    QLineEdit* m_editPagina = nullptr;
+    QLineEdit* m_editRicerca = nullptr;
+    QToolButton* m_btnEsporta = nullptr;
+    QMenu* m_popupEsporta = nullptr;
+    ExportDialogState m_exportDialog;
+    // Where the last match of find is: page (1-based), item, and the offset after the match.
+    int m_findPage = 0;
+    int m_findItem = -1;
+    QString m_findText;
+};
+
+}

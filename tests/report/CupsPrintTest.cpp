@@ -1,0 +1,133 @@
+// Printing through a real print queue: a cups-pdf queue receives the report printed from the
+// preview window with the pages and copies chosen in the print dialog, and the PDF it writes
+// into the user's PDF folder holds exactly the pages chosen.
+
+#include "ReportFixture.h"
+
+#include "ToolCheck.h"
+#include "export/PrintGrid.h"
+#include "platform/Folders.h"
+#include "report/TFormAnteprimaStampa.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <unistd.h>
+
+using namespace contivo;
+using namespace contivo::report;
+using namespace contivo::testing;
+
+namespace {
+
+const QString kQueue = QStringLiteral("ContivoProvaPDF");
+
+QString output(const QString& program, const QStringList& args, int* code = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (code)
+        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+bool schedulerRunning()
+{
+    return output(QStringLiteral("lpstat"), { QStringLiteral("-r") })
+        .contains(QStringLiteral("scheduler is running"));
+}
+
+}
+
+TEST(CupsPrinting, PagesAndCopiesReachAPdfQueue)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Printing to a real queue needs root (to start cupsd and add a queue with lpadmin).";
+    for (const char* tool : { "cupsd", "lpadmin", "lpstat", "pdfinfo" })
+        CONTIVO_REQUIRE_TOOL(contivo::tests::toolOnPath(QString::fromLatin1(tool)),
+            std::string(tool) + " (packages cups, printer-driver-cups-pdf, poppler-utils)");
+    const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+    CONTIVO_REQUIRE_TOOL(QFileInfo::exists(ppd), "the cups-pdf driver (package printer-driver-cups-pdf)");
+
+    if (!schedulerRunning()) {
+        QProcess::execute(QStringLiteral("cupsd"), {});
+        QElapsedTimer wait;
+        wait.start();
+        while (!schedulerRunning() && wait.elapsed() < 20000)
+            QThread::msleep(200);
+    }
+    ASSERT_TRUE(schedulerRunning()) << "cupsd did not start";
+    int code = -1;
+    const QString added = output(QStringLiteral("lpadmin"),
+        { QStringLiteral("-p"), kQueue, QStringLiteral("-E"), QStringLiteral("-v"),
+            QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppd },
+        &code);
+    ASSERT_EQ(code, 0) << added.toStdString();
+
+    // cups-pdf writes into $HOME/PDF of the user who printed.
+    QDir pdfFolder(QDir::homePath() + QStringLiteral("/PDF"));
+    const QStringList before = pdfFolder.entryList({ QStringLiteral("*.pdf") }, QDir::Files);
+
+    ItalianFormats italian;
+    QTemporaryDir appDir;
+    setApplicationFolderForTests(appDir.path());
+    const auto table = situationTable(200, 7.5, 2.25, QStringLiteral("Spesa"));
+    TFormAnteprimaStampa window;
+    window.context().setValue(QStringLiteral("Categoria"), QStringLiteral("Coda di stampa"));
+    window.context().setValue(QStringLiteral("Data"), QStringLiteral("18/07/2024"));
+    window.setDataSets({ { QStringLiteral("ReportSituazione"), table.get() } });
+    ASSERT_TRUE(
+        window.loadReport(shippedTemplate(QStringLiteral("ReportSituazione.xrt")), ReportRounding::Banker));
+    const int pages = int(window.preparedReport()->pages.size());
+    ASSERT_GE(pages, 3);
+    int copiesAsked = 0;
+    setPrinterSeam({ [] { return true; },
+        [&](QPrinter& printer, QWidget*) {
+            printer.setPrinterName(kQueue);
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(2, 3);
+            printer.setCopyCount(2);
+            printer.setCollateCopies(true);
+            copiesAsked = printer.copyCount();
+            return true;
+        } });
+    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("BtnStampa")), Qt::LeftButton);
+    setPrinterSeam({});
+    setApplicationFolderForTests(QString());
+
+    QString arrived;
+    QElapsedTimer wait;
+    wait.start();
+    while (arrived.isEmpty() && wait.elapsed() < 60000) {
+        for (const QString& name : pdfFolder.entryList({ QStringLiteral("*.pdf") }, QDir::Files))
+            if (!before.contains(name))
+                arrived = pdfFolder.filePath(name);
+        QThread::msleep(250);
+    }
+    ASSERT_FALSE(arrived.isEmpty()) << "no PDF arrived in " << pdfFolder.path().toStdString();
+    // The backend writes the file in steps: wait until the queue has finished the job.
+    while (!output(QStringLiteral("lpstat"), { QStringLiteral("-o"), kQueue }).trimmed().isEmpty()
+        && wait.elapsed() < 60000)
+        QThread::msleep(300);
+    QThread::msleep(300);
+    output(QStringLiteral("lpadmin"), { QStringLiteral("-x"), kQueue });
+    // cups-pdf runs the job through Ghostscript, which turns the embedded fonts into Type 3
+    // fonts without readable text: what is checked is the pages, two copies of the two pages
+    // chosen, on A4.
+    const QString info = output(QStringLiteral("pdfinfo"), { arrived });
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842"))))
+        << info.toStdString();
+    EXPECT_EQ(copiesAsked, 2);
+    QFile::remove(arrived);
+}

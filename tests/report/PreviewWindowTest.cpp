@@ -1,0 +1,355 @@
+#include "ReportFixture.h"
+
+#include "ToolCheck.h"
+#include "base/AtomicFile.h"
+#include "export/PrintGrid.h"
+#include "platform/Folders.h"
+#include "report/ReportPreviewArea.h"
+#include "report/ReportRoutes.h"
+#include "report/TFormAnteprimaStampa.h"
+#include "support/Guard.h"
+#include "support/Help.h"
+#include "support/TestSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+using namespace contivo;
+using namespace contivo::report;
+using namespace contivo::testing;
+
+namespace {
+
+/// Records what the guarded steps report.
+struct CaughtRecorder {
+    struct Entry {
+        QString text;
+        QString unit;
+        QString routine;
+        int line;
+    };
+    QList<Entry> entries;
+    CaughtRecorder()
+    {
+        setCaughtReporter([this](const std::exception&, const CatchSite& site) {
+            entries.append({ site.userText, QString::fromLatin1(site.unit), QString::fromLatin1(site.routine),
+                site.line });
+        });
+    }
+    ~CaughtRecorder() { setCaughtReporter({}); }
+};
+
+class PreviewWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_appDir.isValid());
+        setApplicationFolderForTests(m_appDir.path());
+    }
+    void TearDown() override
+    {
+        setApplicationFolderForTests(QString());
+        setPrinterSeam({});
+    }
+
+    /// A window holding the situation of the given number of days.
+    std::unique_ptr<TFormAnteprimaStampa> situationWindow(int days)
+    {
+        m_situation = situationTable(days, 10, 4.5, QStringLiteral("Movimento"));
+        auto window = std::make_unique<TFormAnteprimaStampa>();
+        window->context().setValue(QStringLiteral("Categoria"), QStringLiteral("Casa"));
+        window->context().setValue(QStringLiteral("Data"), QStringLiteral("31/12/2024"));
+        window->setDataSets({ { QStringLiteral("ReportSituazione"), m_situation.get() } });
+        window->resize(900, 700);
+        EXPECT_TRUE(window->loadReport(
+            shippedTemplate(QStringLiteral("ReportSituazione.xrt")), ReportRounding::Banker));
+        return window;
+    }
+
+    static QString pageBox(const TFormAnteprimaStampa& w)
+    {
+        return w.findChild<QLineEdit*>(QStringLiteral("EditPagina"))->text();
+    }
+    static void click(const TFormAnteprimaStampa& w, const char* name)
+    {
+        auto* button = w.findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    ItalianFormats m_italian;
+    QTemporaryDir m_appDir;
+    std::unique_ptr<RecordTable> m_situation;
+};
+
+}
+
+TEST(PrintContext, SetReplacesAndMovesToTheEndAndUnsetReadsEmpty)
+{
+    TContesto context(QStringLiteral("ContestoStampa"));
+    context.setValue(QStringLiteral("Categoria"), QStringLiteral("Casa"));
+    context.setValue(QStringLiteral("Anno"), QStringLiteral("2024"));
+    context.setValue(QStringLiteral("Categoria"), QStringLiteral("Auto"));
+    EXPECT_EQ(
+        context.entries(), (QStringList { QStringLiteral("Anno=2024"), QStringLiteral("Categoria=Auto") }));
+    EXPECT_EQ(context.value(QStringLiteral("Categoria")), QStringLiteral("Auto"));
+    EXPECT_EQ(context.value(QStringLiteral("Valuta")), QString());
+
+    TFormAnteprimaStampa window;
+    window.context().setValue(QStringLiteral("Categoria"), QStringLiteral("Casa"));
+    QString value = QStringLiteral("x");
+    EXPECT_TRUE(window.ReportGetValue(QStringLiteral("ContestoStampa.Categoria"), value));
+    EXPECT_EQ(value, QStringLiteral("Casa"));
+    EXPECT_TRUE(window.ReportGetValue(QStringLiteral("ContestoStampa.Mai"), value));
+    EXPECT_EQ(value, QString());
+    EXPECT_FALSE(window.ReportGetValue(QStringLiteral("ReportGlobale.Categoria"), value));
+}
+
+TEST_F(PreviewWindow, BarMenuAndExportMenuAreComplete)
+{
+    const auto window = situationWindow(3);
+    for (const char* name : { "BtnStampa", "BtnImpostaStampa", "BtnZoomIn", "BtnNormalZoom", "BtnZoomOut",
+             "BtnPageLeft", "BtnPageRight", "BtnEsporta", "BtnRicerca", "BtnChiudiPagina" })
+        EXPECT_NE(window->findChild<QToolButton*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(window->findChild<QToolButton*>(QStringLiteral("BtnZoomIn"))->toolTip(),
+        QStringLiteral("Ingandisce l'anteprima di stampa."));
+    const auto* menu = window->findChild<QMenu*>(QStringLiteral("MenuAnteprima"));
+    ASSERT_NE(menu, nullptr);
+    QStringList captions;
+    for (const QAction* a : menu->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions,
+        (QStringList { "Pagina successiva", "Pagina precedente", "-", "Zoom avanti", "Zoom indietro",
+            "Larghezza margini", "-", "Stampa", "Imposta stampante", "-", "Esci" }));
+    // F1 anywhere in the window: its help page, written as a placeholder the first time.
+    QFile::remove(HelpPagePath(window.get()));
+    QTest::keyRelease(window.get(), Qt::Key_F1);
+    EXPECT_TRUE(QFileInfo::exists(HelpPagePath(window.get())));
+    EXPECT_TRUE(HelpPagePath(window.get()).endsWith(QStringLiteral("TFormAnteprimaStampa.htm")));
+    const auto* popup = window->findChild<QMenu*>(QStringLiteral("PopupEsportaStampa"));
+    ASSERT_NE(popup, nullptr);
+    QStringList items;
+    for (const QAction* a : popup->actions())
+        items << a->objectName();
+    EXPECT_EQ(items,
+        (QStringList { "PopupPdfStandard", "PopupPdfImmagine", "PopupBMP", "PopupJPG", "PopupTXT", "PopupCSV",
+            "PopupXLS", "PopupRTFTesto", "PopupHTMLTesto", "PopupEMF", "PopupWMF" }));
+}
+
+// Zoom moves in steps of 20 within 20..800; a single page reads "1/1" whatever the page buttons do.
+TEST_F(PreviewWindow, ZoomLimitsAndSinglePage)
+{
+    const auto window = situationWindow(5);
+    ReportPreviewArea* area = window->previewArea();
+    EXPECT_TRUE(area->pageWidthMode());
+    EXPECT_EQ(pageBox(*window), QStringLiteral("1/1"));
+    click(*window, "BtnPageRight");
+    EXPECT_EQ(pageBox(*window), QStringLiteral("1/1"));
+    click(*window, "BtnPageLeft");
+    EXPECT_EQ(pageBox(*window), QStringLiteral("1/1"));
+
+    const int fitted = area->zoom();
+    click(*window, "BtnZoomIn");
+    EXPECT_EQ(area->zoom(), std::min(800, fitted + 20));
+    EXPECT_FALSE(area->pageWidthMode());
+    area->setZoom(780);
+    click(*window, "BtnZoomIn");
+    EXPECT_EQ(area->zoom(), 800);
+    click(*window, "BtnZoomIn");
+    EXPECT_EQ(area->zoom(), 800);
+    area->setZoom(40);
+    click(*window, "BtnZoomOut");
+    EXPECT_EQ(area->zoom(), 20);
+    click(*window, "BtnZoomOut");
+    EXPECT_EQ(area->zoom(), 20);
+    click(*window, "BtnNormalZoom");
+    EXPECT_TRUE(area->pageWidthMode());
+}
+
+// Find goes through every page, highlights the match on its page, continues from the last match
+// and says when the text is nowhere.
+TEST_F(PreviewWindow, FindAcrossPagesHighlightsAndSaysWhenMissing)
+{
+    const auto window = situationWindow(200);
+    const PreparedReport* report = window->preparedReport();
+    ASSERT_GE(report->pages.size(), 3u);
+    auto* edit = window->findChild<QLineEdit*>(QStringLiteral("EditRicerca"));
+    // The first and the last page carry the day's date: 01/01/2024 is on page 1 only, and the
+    // last day (18/07/2024) only on the last page.
+    edit->setText(QStringLiteral("18/07/2024"));
+    click(*window, "BtnRicerca");
+    const int last = int(report->pages.size());
+    EXPECT_EQ(window->previewArea()->highlightPage(), last);
+    EXPECT_EQ(pageBox(*window), QStringLiteral("%1/%1").arg(last));
+
+    // "Pagina" is on every page: repeated finds walk forward and wrap to the first page.
+    edit->setText(QStringLiteral("pagina 2 di"));
+    click(*window, "BtnRicerca");
+    EXPECT_EQ(window->previewArea()->highlightPage(), 2);
+    EXPECT_EQ(pageBox(*window), QStringLiteral("2/%1").arg(last));
+    click(*window, "BtnRicerca");
+    EXPECT_EQ(window->previewArea()->highlightPage(), 2) << "the only match, found again after wrapping";
+
+    ScriptedDialogProvider dialogs;
+    dialogs.answerMessage(IDOK);
+    edit->setText(QStringLiteral("introvabile"));
+    click(*window, "BtnRicerca");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(QStringLiteral("\"introvabile\"")));
+    EXPECT_EQ(window->previewArea()->highlightPage(), 0);
+}
+
+// The save dialog starts in the application folder, offers the last name again for the same
+// format and clears it for another; the page exporter's formats say they are not available.
+TEST_F(PreviewWindow, ExportDialogNameRulesAndRoutes)
+{
+    const auto window = situationWindow(5);
+    QTemporaryDir out;
+    const QString first = out.filePath(QStringLiteral("situazione.pdf"));
+    const QString text = out.filePath(QStringLiteral("situazione.txt"));
+    ScriptedDialogProvider dialogs;
+    dialogs.answerSaveFile(first).answerSaveFile(first).answerSaveFile(text).answerMessage(IDOK);
+    const auto trigger
+        = [&](const char* name) { window->findChild<QAction*>(QString::fromLatin1(name))->trigger(); };
+    trigger("PopupPdfStandard");
+    trigger("PopupPdfStandard");
+    trigger("PopupTXT");
+    trigger("PopupBMP");
+    const QList<DialogCall> calls = dialogs.calls();
+    ASSERT_EQ(calls.size(), 4);
+    EXPECT_EQ(calls[0].file.initialFolder, CartellaProgramma());
+    EXPECT_EQ(calls[0].file.initialFile, QString());
+    EXPECT_EQ(calls[0].file.defaultExtension, QStringLiteral("pdf"));
+    EXPECT_EQ(calls[0].file.filter, QStringLiteral("File PDF (*.pdf *.PDF)"));
+    EXPECT_EQ(calls[1].file.initialFile, first);
+    EXPECT_EQ(calls[1].file.initialFolder, out.path());
+    EXPECT_EQ(calls[2].file.initialFile, QString());
+    EXPECT_EQ(calls[2].file.filter,
+        QStringLiteral("File TXT (*.txt *.TXT);;File TXT (Opzioni avanzate) (*.txt *.TXT)"));
+    EXPECT_EQ(calls[3].kind, DialogKind::Message);
+    EXPECT_TRUE(calls[3].text.contains(QStringLiteral("non è ancora disponibile")))
+        << calls[3].text.toStdString();
+    EXPECT_TRUE(QFileInfo(first).size() > 1000);
+    EXPECT_TRUE(
+        QString::fromLatin1(readWholeFile(text)).contains(QStringLiteral("Situazione al 31/12/2024")));
+}
+
+// A template that cannot be read is reported with the step's message, unit, routine and line,
+// and the window is not shown.
+TEST_F(PreviewWindow, BadTemplateIsReportedAndNotShown)
+{
+    CaughtRecorder caught;
+    ScriptedModalRunner runner; // nothing queued: showing the window would fail the test
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rotto.xrt"));
+    writeFileAtomically(path,
+        "<report dataset=\"ReportSituazione\">\n<band kind=\"data\" height=\"5\">\n<text x=\"0\" y=\"0\" "
+        "w=\"9\" h=\"5\">[SUM(</text>\n</band>\n</report>\n");
+    TFormAnteprimaStampa window;
+    EXPECT_FALSE(window.showReport(path, ReportRounding::Normal));
+    ASSERT_EQ(caught.entries.size(), 1);
+    EXPECT_TRUE(
+        caught.entries[0].text.startsWith(QStringLiteral("Errore nella generazione dell'anteprima.\n")));
+    EXPECT_TRUE(caught.entries[0].text.contains(QStringLiteral("Rotto.xrt, riga 3")));
+    EXPECT_EQ(caught.entries[0].unit, QStringLiteral("Support\\AnteprimaStampa"));
+    EXPECT_EQ(caught.entries[0].routine, QStringLiteral("BtnStampaClick"));
+    EXPECT_EQ(caught.entries[0].line, 128);
+    EXPECT_TRUE(runner.ran().isEmpty());
+}
+
+// Printing goes through the print seam: no printer gives a clear message; the pages and copies
+// chosen in the dialog are what reaches the printer.
+TEST_F(PreviewWindow, PrintThroughTheSeamWithPagesAndCopies)
+{
+    const auto window = situationWindow(200);
+    ScriptedDialogProvider dialogs;
+    dialogs.answerMessage(IDOK);
+    setPrinterSeam({ [] { return false; }, {} });
+    click(*window, "BtnStampa");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(QStringLiteral("Nessuna stampante")));
+
+    CONTIVO_REQUIRE_TOOL(
+        contivo::tests::toolOnPath(QStringLiteral("pdftotext")), "pdftotext (package poppler-utils)");
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("stampa.pdf"));
+    int copies = 0;
+    setPrinterSeam({ [] { return true; },
+        [&](QPrinter& printer, QWidget*) {
+            EXPECT_EQ(printer.fromPage(), 1);
+            EXPECT_EQ(printer.toPage(), int(window->preparedReport()->pages.size()));
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(2, 3);
+            printer.setCopyCount(2);
+            copies = printer.copyCount();
+            return true;
+        } });
+    click(*window, "BtnStampa");
+    EXPECT_EQ(copies, 2);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const int pages = int(window->preparedReport()->pages.size());
+    EXPECT_FALSE(text.contains(QStringLiteral("Pagina 1 di %1").arg(pages)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Pagina 2 di %1").arg(pages)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Pagina 3 di %1").arg(pages)));
+    EXPECT_FALSE(text.contains(QStringLiteral("Pagina 4 di %1").arg(pages)));
+}
+
+// The registered routes: preview shows the window modally with the report; exportTo writes the
+// file or throws a readable error.
+TEST_F(PreviewWindow, RegisteredRoutesPreviewAndExport)
+{
+    RegisterReportRoutes();
+    ASSERT_TRUE(reportRoutes().preview);
+    ASSERT_TRUE(reportRoutes().exportTo);
+    const auto table = situationTable(20, 1.25, 0.125, QStringLiteral("Caffè"));
+    ReportRequest request;
+    request.templatePath = shippedTemplate(QStringLiteral("ReportSituazione.xrt"));
+    request.variables = { { QStringLiteral("Categoria"), QStringLiteral("Bar") },
+        { QStringLiteral("Data"), QStringLiteral("09/02/2024") } };
+    request.dataSets = { { QStringLiteral("ReportSituazione"), table.get() } };
+    request.rounding = ReportRounding::Banker;
+
+    ScriptedModalRunner runner;
+    QString shownTitle, shownPages;
+    bool sawBankers = false;
+    runner.expect([&](QDialog& dialog) {
+        auto& window = static_cast<TFormAnteprimaStampa&>(dialog);
+        shownTitle = window.windowTitle();
+        shownPages = pageBox(window);
+        // 20 days of 1.25 - 0.125: the balance after day 1 is 1.125, shown 1,12 with banker's rounding.
+        for (const auto& item : window.preparedReport()->pages[0].items)
+            sawBankers = sawBankers || item.text == QStringLiteral("1,12");
+    });
+    reportRoutes().preview(nullptr, request);
+    EXPECT_EQ(runner.ran(), QStringList { QStringLiteral("TFormAnteprimaStampa") });
+    EXPECT_EQ(shownTitle, QStringLiteral("Anteprima di stampa - Situazione"));
+    EXPECT_EQ(shownPages, QStringLiteral("1/1"));
+    EXPECT_TRUE(sawBankers);
+
+    QTemporaryDir out;
+    const QString html = out.filePath(QStringLiteral("s.html"));
+    reportRoutes().exportTo(request, QStringLiteral("html"), html);
+    EXPECT_TRUE(QString::fromUtf8(readWholeFile(html)).contains(QStringLiteral("Caffè")));
+    EXPECT_THROW(
+        reportRoutes().exportTo(request, QStringLiteral("docx"), out.filePath(QStringLiteral("s.docx"))),
+        std::runtime_error);
+    request.templatePath = out.filePath(QStringLiteral("Manca.xrt"));
+    EXPECT_THROW(
+        reportRoutes().exportTo(request, QStringLiteral("pdf"), out.filePath(QStringLiteral("s.pdf"))),
+        std::runtime_error);
+    EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("s.pdf"))));
+    reportRoutes() = ReportRoutes();
+}
