@@ -2,8 +2,8 @@
 
 #include "app/BackupMenu.h"
 #include "app/ContivoApplication.h"
-#include "app/SettingsMenu.h"
 #include "app/HelpMenu.h"
+#include "app/SettingsMenu.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
 #include "app/TablesMenu.h"

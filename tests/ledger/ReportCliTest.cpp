@@ -94,14 +94,30 @@ TEST_F(ReportCli, WorkErrorsExitOneWithTheReason)
     EXPECT_FALSE(QFileInfo::exists(out)) << "nothing is written after an error";
 }
 
-// While no report engine is built into contivo-cli, the engine's formats say so plainly.
-TEST_F(ReportCli, EngineFormatsWithoutTheEngineExitOne)
+// The engine's formats go through the report engine the command registers: the month's report
+// as a standard PDF whose text can be searched, and as text.
+TEST_F(ReportCli, EngineFormatsWriteTheMonthsReport)
 {
-    const QString out = m_out.filePath(QStringLiteral("m.pdf"));
-    const Result r = runCli(base("mese") + QStringList { "--month", "1", "--format", "pdf", out });
-    EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("report engine")) << r.err.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(out));
+    CONTIVO_REQUIRE_TOOL(
+        contivo::tests::toolOnPath(QStringLiteral("pdftotext")), "pdftotext (poppler-utils)");
+    const QString pdf = m_out.filePath(QStringLiteral("m.pdf"));
+    const Result r = runCli(base("mese") + QStringList { "--month", "1", "--format", "pdf", pdf });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected : { "Casa", "stipendio", "spesa", "affitto" })
+        EXPECT_TRUE(words.contains(QLatin1String(expected))) << expected << " missing in:\n"
+                                                             << words.toStdString();
+    EXPECT_FALSE(words.contains(QLatin1String("febbraio"))) << "only January is printed";
+
+    const QString txt = m_out.filePath(QStringLiteral("m.txt"));
+    const Result t = runCli(base("mese") + QStringList { "--month", "1", "--format", "txt", txt });
+    ASSERT_EQ(t.code, 0) << t.err.toStdString();
+    QFile file(txt);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("affitto"));
 }
 
 TEST_F(ReportCli, UsageErrorsExitTwoWithTheCommandsUsage)
