@@ -166,3 +166,21 @@ TEST_F(CliImport, AppendWithAYearFiltersOnlyTheNewRows)
     // The rows already in the file stay, whatever their year; the new ones are filtered.
     EXPECT_EQ(comments(table), (QStringList { "a/0", "b/0", "d/4", "e/4" }));
 }
+
+// A file and an interface without the sign keys give the very table file and output that the
+// import gave before those keys existed (saved next to the fixture).
+TEST_F(CliImport, FilesWithoutSignKeysImportAsBefore)
+{
+    const QString data = QStringLiteral(CONTIVO_IMPORT_DATA);
+    const QString out = path("plain.tab");
+    const Result r = runCli({ "import", "--interface", data + "/plain.hdr", "--csv", data + "/plain.csv", out });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    QFile before(data + "/plain.before.out");
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.out + r.err, QString::fromUtf8(before.readAll()));
+    QFile expected(data + "/plain.before.tab");
+    QFile got(out);
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), expected.readAll());
+}
