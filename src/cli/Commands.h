@@ -24,6 +24,7 @@ int cmdExport(const QStringList& args);
 int cmdMonth(const QStringList& args);
 int cmdSituation(const QStringList& args);
 int cmdBackup(const QStringList& args);
+int cmdSuggestInterface(const QStringList& args);
 
 /// Prints "usage: contivo-cli <usage>" to stderr and returns 2.
 int usageError(const char* usage);

@@ -17,6 +17,7 @@ const Command kCommands[] = {
     { "month", "month --data-dir DIR --year Y --category NAME --month M", cmdMonth },
     { "situation", "situation --data-dir DIR --year Y --category NAME --date YYYY-MM-DD", cmdSituation },
     { "backup", "backup --data-dir DIR create|verify|restore FILE", cmdBackup },
+    { "suggest-interface", "suggest-interface CSV [--side entrate|uscite]", cmdSuggestInterface },
 };
 
 int usageAll()

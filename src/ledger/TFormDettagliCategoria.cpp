@@ -749,7 +749,8 @@ void TFormDettagliCategoria::importSide(Side& l)
                 return;
             }
             ShowInfo(QStringLiteral("Importazione conclusa. Importati ") + QString::number(importResult.kept)
-                + QStringLiteral(" movimenti.") + importDetailText(importResult.details));
+                + QStringLiteral(" movimenti.") + importDetailText(importResult.details)
+                + importSkippedText(importResult.skipped));
             m_ledger.SalvaMovimenti(t, l.suffix);
             TabMesiChange();
         } catch (...) {
