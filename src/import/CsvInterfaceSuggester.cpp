@@ -550,7 +550,7 @@ CsvSuggestion CsvInterfaceSuggester::suggest(const QString& csvPath) const
     for (table.First(); !table.Eof() && s.preview.size() < kPreviewRows; table.Next()) {
         QStringList row;
         for (const char* field : { "Data", "Tipologia", "Commento", "Movimento" })
-            row << table.FieldByName(QLatin1String(field)).AsString();
+            row << table.FieldByName(QLatin1String(field)).DisplayText();
         s.preview << row;
     }
     s.notes << QStringLiteral("Tried on %1: %2 rows imported, %3 left to the other side, %4 in error")

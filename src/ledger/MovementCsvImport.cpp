@@ -36,7 +36,7 @@ MovementImportResult MovementCsvImport::run(RecordTable& table, const QString& c
 {
     CsvEngineResult engine;
     try {
-        engine = m_engine(table, interfaceFile(), csvFile, append);
+        engine = m_engine(table, m_interface.isEmpty() ? interfaceFile() : m_interface, csvFile, append);
     } catch (const std::exception& error) {
         throw CsvEngineError(error.what());
     }

@@ -65,8 +65,16 @@ public:
     /// The interface file the import reads: Interfacce/Movimenti.hdr of the application folder.
     static QString interfaceFile();
 
+    /// Reads through another interface file instead (one the user has just saved).
+    MovementCsvImport& withInterface(const QString& interfacePath)
+    {
+        m_interface = interfacePath;
+        return *this;
+    }
+
 private:
     MovementCsvEngine m_engine;
+    QString m_interface;
 };
 
 /// The warning shown when an import gave no movement of the year: every row in error, none of

@@ -7,6 +7,7 @@
 #include "ledger/LedgerDates.h"
 #include "ledger/LedgerDrawing.h"
 #include "ledger/MovementCsvImport.h"
+#include "import/SuggestedInterfaceWindow.h"
 #include "platform/Folders.h"
 #include "storage/RecordTableModel.h"
 #include "storage/TDC.h"
@@ -743,6 +744,28 @@ void TFormDettagliCategoria::importSide(Side& l)
             if (!importResult.imported()) {
                 // An import that yields no movement replaces nothing: the side comes back from its
                 // file as it was, nothing is saved, and the user is told why.
+                m_ledger.reloadSides();
+                TabMesiChange();
+                // Every row refused: the interface does not fit the file. Offer one worked out
+                // from the file, and import with it when the user saves it.
+                if (importResult.read <= 0 && importResult.refusedRows > 0) {
+                    const auto saved = offerSuggestedInterface(this, file,
+                        l.suffix == QStringLiteral("IN") ? MovementSide::Income : MovementSide::Expenses,
+                        SottocartellaProgramma(QStringLiteral("Interfacce")));
+                    if (saved) {
+                        try {
+                            importResult
+                                = MovementCsvImport().withInterface(*saved).run(t, file, m_ledger.Anno(), false);
+                        } catch (const CsvEngineError& e) {
+                            m_ledger.reloadSides();
+                            TabMesiChange();
+                            ShowError(QString::fromUtf8(e.what()));
+                            return;
+                        }
+                    }
+                }
+            }
+            if (!importResult.imported()) {
                 m_ledger.reloadSides();
                 TabMesiChange();
                 ShowWarning(noMovementText(file, importResult, m_ledger.Anno()));

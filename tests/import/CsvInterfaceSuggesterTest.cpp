@@ -121,7 +121,7 @@ TEST_F(CsvInterfaceSuggesterTest, BothSidesWithoutASideGetTheIncomeInterfaceAndS
     EXPECT_EQ(s.layout.amountSign, AmountSign::Positive);
     EXPECT_TRUE(s.fileText().contains("--side uscite")) << s.fileText().toStdString();
     ASSERT_EQ(s.preview.size(), 1);
-    EXPECT_EQ(s.preview.front(), (QStringList { "02/03/2024", "", "B", "2" }));
+    EXPECT_EQ(s.preview.front(), (QStringList { "02/03/2024", "", "B", "2,00" }));
     // Notes are comments: no line but the key lines holds an '='.
     for (const QString& line : s.fileText().split("\r\n", Qt::SkipEmptyParts))
         EXPECT_EQ(line.startsWith('#'), !line.contains('=')) << line.toStdString();
