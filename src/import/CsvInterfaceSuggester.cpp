@@ -95,25 +95,31 @@ bool hasWord(const QStringList& words, const QSet<QString>& vocabulary)
 }
 
 // Heading words of the columns a bank export holds, in Italian, English, German, French and Dutch.
-const QSet<QString> kBookingDateWords = wordSet({ "data", "date", "datum", "buchungsdatum", "boekdatum", "buchungstag",
-    "transactiedatum", "contabile", "operazione", "booking", "buchung", "operation", "transaction", "fecha" });
-const QSet<QString> kValueDateWords = wordSet({ "valuta", "valutadatum", "wertstellung", "wertstellungsdatum", "valeur",
-    "value", "rentedatum" });
-const QSet<QString> kAmountWords = wordSet({ "importo", "amount", "betrag", "montant", "bedrag", "umsatz", "somme",
-    "transactiebedrag", "movimento", "importi" });
-const QSet<QString> kDebitWords = wordSet({ "addebiti", "addebito", "uscite", "uscita", "dare", "soll", "debit", "debito",
-    "debet", "af", "lastschrift", "ausgang", "ausgaben", "withdrawal", "withdrawals", "sortie", "sorties" });
-const QSet<QString> kCreditWords = wordSet({ "accrediti", "accredito", "entrate", "entrata", "avere", "haben", "credit",
-    "credito", "bij", "gutschrift", "eingang", "einnahmen", "deposit", "deposits", "entree", "entrees" });
-const QSet<QString> kDescriptionWords = wordSet({ "descrizione", "verwendungszweck", "libelle", "omschrijving",
-    "description", "memo", "mededelingen", "beschreibung", "details", "dettaglio", "dettagli" });
-const QSet<QString> kSecondDescriptionWords = wordSet({ "causale", "buchungstext", "text", "naam", "name", "payee",
-    "beguenstigter", "auftraggeber", "tegenpartij", "beneficiaire", "reference", "riferimento", "nature" });
+const QSet<QString> kBookingDateWords
+    = wordSet({ "data", "date", "datum", "buchungsdatum", "boekdatum", "buchungstag", "transactiedatum",
+        "contabile", "operazione", "booking", "buchung", "operation", "transaction", "fecha" });
+const QSet<QString> kValueDateWords = wordSet(
+    { "valuta", "valutadatum", "wertstellung", "wertstellungsdatum", "valeur", "value", "rentedatum" });
+const QSet<QString> kAmountWords = wordSet({ "importo", "amount", "betrag", "montant", "bedrag", "umsatz",
+    "somme", "transactiebedrag", "movimento", "importi" });
+const QSet<QString> kDebitWords
+    = wordSet({ "addebiti", "addebito", "uscite", "uscita", "dare", "soll", "debit", "debito", "debet", "af",
+        "lastschrift", "ausgang", "ausgaben", "withdrawal", "withdrawals", "sortie", "sorties" });
+const QSet<QString> kCreditWords
+    = wordSet({ "accrediti", "accredito", "entrate", "entrata", "avere", "haben", "credit", "credito", "bij",
+        "gutschrift", "eingang", "einnahmen", "deposit", "deposits", "entree", "entrees" });
+const QSet<QString> kDescriptionWords
+    = wordSet({ "descrizione", "verwendungszweck", "libelle", "omschrijving", "description", "memo",
+        "mededelingen", "beschreibung", "details", "dettaglio", "dettagli" });
+const QSet<QString> kSecondDescriptionWords
+    = wordSet({ "causale", "buchungstext", "text", "naam", "name", "payee", "beguenstigter", "auftraggeber",
+        "tegenpartij", "beneficiaire", "reference", "riferimento", "nature" });
 const QSet<QString> kTypeWords = wordSet({ "tipologia", "categoria", "category", "kategorie", "categorie" });
-const QSet<QString> kBalanceWords = wordSet({ "saldo", "balance", "kontostand", "solde", "disponibile", "disponibilita" });
+const QSet<QString> kBalanceWords
+    = wordSet({ "saldo", "balance", "kontostand", "solde", "disponibile", "disponibilita" });
 // Values of a column that only tells the direction of the amount next to it.
-const QSet<QString> kSignValues = wordSet({ "s", "h", "d", "c", "af", "bij", "dr", "cr", "debit", "credit", "dare", "avere",
-    "soll", "haben", "addebito", "accredito" });
+const QSet<QString> kSignValues = wordSet({ "s", "h", "d", "c", "af", "bij", "dr", "cr", "debit", "credit",
+    "dare", "avere", "soll", "haben", "addebito", "accredito" });
 
 struct ParsedDate {
     QChar separator; // null for a compact date
@@ -187,8 +193,9 @@ QString dateFormatOf(const QStringList& dates)
     }
     const QString year = shortYear ? QStringLiteral("yy") : QStringLiteral("yyyy");
     if (compact)
-        return yearFirst ? QStringLiteral("yyyyMMdd")
-                         : (secondOver12 && !firstOver12 ? QStringLiteral("MMddyyyy") : QStringLiteral("ddMMyyyy"));
+        return yearFirst
+            ? QStringLiteral("yyyyMMdd")
+            : (secondOver12 && !firstOver12 ? QStringLiteral("MMddyyyy") : QStringLiteral("ddMMyyyy"));
     if (yearFirst)
         return QStringLiteral("yyyy%1MM%1dd").arg(separator);
     // Day first unless only the second number ever exceeds 12.
@@ -238,8 +245,19 @@ ColumnContents contentsOf(const std::vector<std::vector<SniffedField>>& rows, si
     return c;
 }
 
-enum class Role { None, BookingDate, ValueDate, Amount, Debit, Credit, Description, SecondDescription, Type,
-    Sign, Balance };
+enum class Role {
+    None,
+    BookingDate,
+    ValueDate,
+    Amount,
+    Debit,
+    Credit,
+    Description,
+    SecondDescription,
+    Type,
+    Sign,
+    Balance
+};
 
 // The role of a column by its heading words, checked against its contents.
 Role roleOf(const QString& heading, const ColumnContents& c)
@@ -284,8 +302,8 @@ QString sideName(MovementSide side)
 // The number of heading lines the import must skip so that the first line it reads is the
 // line `first`, with the lines from HeaderRows on normalised as the import does when fields are
 // enclosed (a line without enclosed fields then becomes empty and no longer counts).
-std::optional<int> headerRowsBefore(const QStringList& lines, qsizetype first, std::optional<QChar> delimiter,
-    QChar separator)
+std::optional<int> headerRowsBefore(
+    const QStringList& lines, qsizetype first, std::optional<QChar> delimiter, QChar separator)
 {
     for (int h = 0; h <= first; ++h) {
         int counted = 0;
@@ -311,7 +329,8 @@ QString CsvSuggestion::fileText() const
 {
     QString text;
     for (QString note : notes)
-        text += QStringLiteral("# ") + note.replace(QLatin1Char('='), QLatin1Char(':')) + QStringLiteral("\r\n");
+        text += QStringLiteral("# ") + note.replace(QLatin1Char('='), QLatin1Char(':'))
+            + QStringLiteral("\r\n");
     for (const QString& line : keyLines)
         text += line + QStringLiteral("\r\n");
     return text;
@@ -370,10 +389,10 @@ CsvSuggestion CsvInterfaceSuggester::suggest(const QString& csvPath) const
         std::vector<SniffedField> fields = sniffFields(lines[i], separator);
         if (static_cast<int>(fields.size()) != fieldCount)
             continue;
-        const bool hasDate
-            = std::any_of(fields.begin(), fields.end(), [](const SniffedField& f) { return isDateText(f.value); });
-        const bool hasAmount
-            = std::any_of(fields.begin(), fields.end(), [](const SniffedField& f) { return isAmountText(f.value); });
+        const bool hasDate = std::any_of(
+            fields.begin(), fields.end(), [](const SniffedField& f) { return isDateText(f.value); });
+        const bool hasAmount = std::any_of(
+            fields.begin(), fields.end(), [](const SniffedField& f) { return isAmountText(f.value); });
         if (hasDate && hasAmount) {
             movementLines.push_back(i);
             rows.push_back(std::move(fields));
@@ -399,7 +418,8 @@ CsvSuggestion CsvInterfaceSuggester::suggest(const QString& csvPath) const
     if (allQuoted)
         delimiter = kQuote;
     else if (someQuoted)
-        s.notes << QStringLiteral("Some fields are in quotes and others not: read bare, quotes stay in the texts");
+        s.notes << QStringLiteral(
+            "Some fields are in quotes and others not: read bare, quotes stay in the texts");
 
     // The columns.
     std::vector<Role> roles(static_cast<size_t>(fieldCount), Role::None);
@@ -411,7 +431,8 @@ CsvSuggestion CsvInterfaceSuggester::suggest(const QString& csvPath) const
     }
     const auto first = [&](Role role) -> std::optional<size_t> {
         const auto it = std::find(roles.begin(), roles.end(), role);
-        return it == roles.end() ? std::nullopt : std::optional<size_t>(static_cast<size_t>(it - roles.begin()));
+        return it == roles.end() ? std::nullopt
+                                 : std::optional<size_t>(static_cast<size_t>(it - roles.begin()));
     };
     const auto headingOf = [&](std::optional<size_t> c) {
         return c && *c < headings.size() && !headings[*c].value.trimmed().isEmpty()
@@ -438,7 +459,8 @@ CsvSuggestion CsvInterfaceSuggester::suggest(const QString& csvPath) const
             return a != b;
         });
         if (split) {
-            const bool secondNegative = contents[amounts[1]].negatives > 0 && contents[amounts[0]].negatives == 0;
+            const bool secondNegative
+                = contents[amounts[1]].negatives > 0 && contents[amounts[0]].negatives == 0;
             debit = secondNegative ? amounts[1] : amounts[0];
             credit = secondNegative ? amounts[0] : amounts[1];
             amount.reset();
@@ -469,7 +491,8 @@ CsvSuggestion CsvInterfaceSuggester::suggest(const QString& csvPath) const
     const std::optional<size_t> type = first(Role::Type);
 
     // The amount column of the side, and the keys that keep the other side out.
-    const bool bothSides = (debit && credit) || (amount && contents[*amount].negatives > 0 && contents[*amount].positives > 0);
+    const bool bothSides
+        = (debit && credit) || (amount && contents[*amount].negatives > 0 && contents[*amount].positives > 0);
     const MovementSide side
         = m_side == MovementSide::Unspecified && bothSides ? MovementSide::Income : m_side;
     std::optional<size_t> mapped;
@@ -523,7 +546,8 @@ CsvSuggestion CsvInterfaceSuggester::suggest(const QString& csvPath) const
     if (sign)
         f.amountSign = *sign;
     f.skipBlankAmount = skipBlank;
-    const std::optional<int> headerRows = headerRowsBefore(lines, movementLines.front(), delimiter, separator);
+    const std::optional<int> headerRows
+        = headerRowsBefore(lines, movementLines.front(), delimiter, separator);
     if (!headerRows)
         throw CsvSuggestionError("The lines before the first movement cannot be skipped as headings");
     f.headerRows = *headerRows;
@@ -532,7 +556,8 @@ CsvSuggestion CsvInterfaceSuggester::suggest(const QString& csvPath) const
                << QStringLiteral("Separator=%1").arg(separator);
     if (delimiter)
         s.keyLines << QStringLiteral("Delimiter=%1").arg(*delimiter);
-    s.keyLines << QStringLiteral("FieldMapping=") + f.fieldMapping << QStringLiteral("DateFormat=") + f.dateFormat;
+    s.keyLines << QStringLiteral("FieldMapping=") + f.fieldMapping
+               << QStringLiteral("DateFormat=") + f.dateFormat;
     if (f.amountSign != AmountSign::Any)
         s.keyLines << (f.amountSign == AmountSign::Positive ? QStringLiteral("AmountSign=Positive")
                                                             : QStringLiteral("AmountSign=Negative"));

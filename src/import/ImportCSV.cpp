@@ -292,7 +292,8 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
         else
             csv::cutColumns(line, layout.separator, columns);
         const auto columnAt = [&](size_t n) {
-            return n < static_cast<size_t>(columns.size()) ? columns[static_cast<qsizetype>(n)] : QStringView();
+            return n < static_cast<size_t>(columns.size()) ? columns[static_cast<qsizetype>(n)]
+                                                           : QStringView();
         };
         if (amount && skipsAmount(layout, columnAt(*amount))) {
             ++m_skipped;

@@ -89,7 +89,8 @@ void SuggestedInterfaceWindow::save()
     // A plain file name: no folders, nothing hidden.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name.startsWith(QLatin1Char('.'))) {
-        ShowError(QStringLiteral("Il nome '%1' non è valido: scrivere un nome di file senza cartelle.").arg(name));
+        ShowError(
+            QStringLiteral("Il nome '%1' non è valido: scrivere un nome di file senza cartelle.").arg(name));
         return;
     }
     const QString path = QDir(m_folder).filePath(name + QStringLiteral(".hdr"));
@@ -99,7 +100,8 @@ void SuggestedInterfaceWindow::save()
     try {
         writeFileAtomically(path, cp1252::encode(m_suggestion.fileText()));
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("Impossibile salvare l'interfaccia '%1': %2").arg(path, QString::fromUtf8(e.what())));
+        ShowError(QStringLiteral("Impossibile salvare l'interfaccia '%1': %2")
+                      .arg(path, QString::fromUtf8(e.what())));
         return;
     }
     m_savedPath = path;

@@ -3,11 +3,11 @@
 #include "base/DateTime.h"
 #include "base/SystemFormats.h"
 #include "config/Startup.h"
+#include "import/SuggestedInterfaceWindow.h"
 #include "ledger/AmountEdit.h"
 #include "ledger/LedgerDates.h"
 #include "ledger/LedgerDrawing.h"
 #include "ledger/MovementCsvImport.h"
-#include "import/SuggestedInterfaceWindow.h"
 #include "platform/Folders.h"
 #include "storage/RecordTableModel.h"
 #include "storage/TDC.h"
@@ -754,8 +754,8 @@ void TFormDettagliCategoria::importSide(Side& l)
                         SottocartellaProgramma(QStringLiteral("Interfacce")));
                     if (saved) {
                         try {
-                            importResult
-                                = MovementCsvImport().withInterface(*saved).run(t, file, m_ledger.Anno(), false);
+                            importResult = MovementCsvImport().withInterface(*saved).run(
+                                t, file, m_ledger.Anno(), false);
                         } catch (const CsvEngineError& e) {
                             m_ledger.reloadSides();
                             TabMesiChange();

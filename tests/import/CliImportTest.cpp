@@ -173,7 +173,8 @@ TEST_F(CliImport, FilesWithoutSignKeysImportAsBefore)
 {
     const QString data = QStringLiteral(CONTIVO_IMPORT_DATA);
     const QString out = path("plain.tab");
-    const Result r = runCli({ "import", "--interface", data + "/plain.hdr", "--csv", data + "/plain.csv", out });
+    const Result r
+        = runCli({ "import", "--interface", data + "/plain.hdr", "--csv", data + "/plain.csv", out });
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     QFile before(data + "/plain.before.out");
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
@@ -203,7 +204,8 @@ TEST_F(CliImport, SuggestedInterfaceImportsEachSide)
         const Result r = runCli({ "import", "--interface", hdr, "--csv", csv, table });
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_EQ(comments(table), c.comments) << c.side;
-        EXPECT_TRUE(r.out.contains(QStringLiteral("skipped %1").arg(3 - c.comments.size()))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("skipped %1").arg(3 - c.comments.size())))
+            << r.out.toStdString();
     }
     EXPECT_EQ(runCli({ "suggest-interface", csv, "--side", "tutte" }).code, 2);
     EXPECT_EQ(runCli({ "suggest-interface" }).code, 2);

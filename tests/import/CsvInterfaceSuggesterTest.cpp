@@ -55,7 +55,8 @@ QList<Fixture> fixtures()
             cp1252::encode(QString::fromUtf8(crlf({ "Estratto conto", "Intestatario;Mario Rossi",
                 "Conto;IT60X0542811101000000123456", "Periodo;marzo 2024",
                 "Data operazione;Data valuta;Descrizione;Addebiti;Accrediti",
-                "01/03/2024;02/03/2024;Pagamento POS caffè;3,20;", "05/03/2024;05/03/2024;Bonifico stipendio;;1.800,00",
+                "01/03/2024;02/03/2024;Pagamento POS caffè;3,20;",
+                "05/03/2024;05/03/2024;Bonifico stipendio;;1.800,00",
                 "09/03/2024;10/03/2024;Utenza luce;1.045,10;", "30/03/2024;30/03/2024;Interessi;;0,15" }))),
             "dd/MM/yyyy", 5, { "05/03/2024|Bonifico stipendio|1800", "30/03/2024|Interessi|0,15" },
             { "01/03/2024|Pagamento POS caffè|3,2", "09/03/2024|Utenza luce|1045,1" } },
@@ -68,7 +69,8 @@ QList<Fixture> fixtures()
             { "05/03/2024|Loyer|800", "07/03/2024|Boulangerie|4,6" } },
         // Dutch: dates of digits alone, year first.
         { "nl.csv",
-            crlf({ "Boekdatum;Omschrijving;Bedrag", "20240301;Albert Heijn;-23,45", "20240325;Salaris;2.100,00" }),
+            crlf({ "Boekdatum;Omschrijving;Bedrag", "20240301;Albert Heijn;-23,45",
+                "20240325;Salaris;2.100,00" }),
             "yyyyMMdd", 1, { "25/03/2024|Salaris|2100" }, { "01/03/2024|Albert Heijn|23,45" } },
         // Austrian: tabs, two-digit years, the debit and credit columns named Soll and Haben.
         { "at.csv",
@@ -76,8 +78,10 @@ QList<Fixture> fixtures()
                 "31.03.24\tGEHALT\t\t1.900,00" }),
             "dd.MM.yy", 1, { "31/03/2024|GEHALT|1900" }, { "03/03/2024|BILLA DANKT|12,99" } },
         // No heading at all: the columns are found by their contents.
-        { "bare.csv", crlf({ "12/03/2024;PAGAMENTO POS BAR CENTRALE;-3,20", "13/03/2024;STIPENDIO;1.800,00" }),
-            "dd/MM/yyyy", 0, { "13/03/2024|STIPENDIO|1800" }, { "12/03/2024|PAGAMENTO POS BAR CENTRALE|3,2" } },
+        { "bare.csv",
+            crlf({ "12/03/2024;PAGAMENTO POS BAR CENTRALE;-3,20", "13/03/2024;STIPENDIO;1.800,00" }),
+            "dd/MM/yyyy", 0, { "13/03/2024|STIPENDIO|1800" },
+            { "12/03/2024|PAGAMENTO POS BAR CENTRALE|3,2" } },
     };
 }
 
@@ -92,7 +96,8 @@ TEST_F(CsvInterfaceSuggesterTest, SuggestionsImportEverySideExactly)
         for (const MovementSide side : { MovementSide::Income, MovementSide::Expenses }) {
             const QStringList& expected = side == MovementSide::Income ? f.income : f.expenses;
             const QStringList& other = side == MovementSide::Income ? f.expenses : f.income;
-            const std::string label = std::string(f.name) + (side == MovementSide::Income ? " ENTRATE" : " USCITE");
+            const std::string label
+                = std::string(f.name) + (side == MovementSide::Income ? " ENTRATE" : " USCITE");
             const CsvSuggestion s = CsvInterfaceSuggester(side).suggest(csv);
             EXPECT_EQ(s.layout.dateFormat, f.dateFormat) << label;
             EXPECT_EQ(s.layout.headerRows, f.headerRows) << label;
@@ -108,7 +113,8 @@ TEST_F(CsvInterfaceSuggesterTest, SuggestionsImportEverySideExactly)
             ImportCSV engine;
             EXPECT_EQ(engine.Import(table, hdr, csv, false), expected.size()) << label;
             EXPECT_EQ(rowsOf(table, { "Data", "Commento", "Movimento" }), expected)
-                << label << "\n" << s.fileText().toStdString();
+                << label << "\n"
+                << s.fileText().toStdString();
             EXPECT_TRUE(engine.Errors().isEmpty()) << label;
         }
     }
@@ -116,7 +122,8 @@ TEST_F(CsvInterfaceSuggesterTest, SuggestionsImportEverySideExactly)
 
 TEST_F(CsvInterfaceSuggesterTest, BothSidesWithoutASideGetTheIncomeInterfaceAndSaySo)
 {
-    const QString csv = writeBytes("x.csv", crlf({ "Data;Descrizione;Importo", "01/03/2024;A;-1,00", "02/03/2024;B;2,00" }));
+    const QString csv = writeBytes(
+        "x.csv", crlf({ "Data;Descrizione;Importo", "01/03/2024;A;-1,00", "02/03/2024;B;2,00" }));
     const CsvSuggestion s = CsvInterfaceSuggester().suggest(csv);
     EXPECT_EQ(s.layout.amountSign, AmountSign::Positive);
     EXPECT_TRUE(s.fileText().contains("--side uscite")) << s.fileText().toStdString();

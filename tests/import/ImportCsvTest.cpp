@@ -471,8 +471,7 @@ TEST_F(ImportCsv, SignKeysKeepOneSideAndCountTheRestApartFromErrors)
             "03/03/2024;Storno;0;C", // neither
             "04/03/2024;Vuoto;;D", // blank amount
             "05/03/2024;Rotto;abc;E", // not a number: an error whatever the keys
-            "06/03/2024;Affitto;-700;F",
-            "07/03/2024;Rimborso;+20,5;G" });
+            "06/03/2024;Affitto;-700;F", "07/03/2024;Rimborso;+20,5;G" });
     struct Case {
         const char* keys;
         QStringList rows;
@@ -496,13 +495,14 @@ TEST_F(ImportCsv, SignKeysKeepOneSideAndCountTheRestApartFromErrors)
     };
     for (const Case& c : cases) {
         const QString hdr = writeLines("sign.hdr",
-            { "HeaderRows=1", "Separator=;", "FieldMapping=$Data;$Commento;$Movimento", "DateFormat=dd/MM/yyyy",
-                QString::fromUtf8(c.keys) });
+            { "HeaderRows=1", "Separator=;", "FieldMapping=$Data;$Commento;$Movimento",
+                "DateFormat=dd/MM/yyyy", QString::fromUtf8(c.keys) });
         const int added = engine.Import(table, hdr, csv, false);
         EXPECT_EQ(rowsOf(table, { "Data", "Commento", "Movimento" }), c.rows) << c.keys;
         EXPECT_EQ(added, c.rows.size()) << c.keys;
         EXPECT_EQ(engine.Skipped(), c.skipped) << c.keys;
-        EXPECT_EQ(engine.Errors(), QStringList { "Error in record 5: 'abc' is not a valid number" }) << c.keys;
+        EXPECT_EQ(engine.Errors(), QStringList { "Error in record 5: 'abc' is not a valid number" })
+            << c.keys;
     }
 }
 
@@ -517,7 +517,8 @@ TEST_F(ImportCsv, TwoAmountColumnsImportIntoBothSides)
         { "HeaderRows=1", "Separator=;", "FieldMapping=$Data;$Commento;(ignore);$Movimento",
             "DateFormat=dd/MM/yyyy", "SkipBlankAmount=TRUE" });
     EXPECT_EQ(engine.Import(table, income, csv, false), 2);
-    EXPECT_EQ(rowsOf(table, { "Data", "Movimento" }), (QStringList { "01/04/2024|250", "03/04/2024|1000,1" }));
+    EXPECT_EQ(
+        rowsOf(table, { "Data", "Movimento" }), (QStringList { "01/04/2024|250", "03/04/2024|1000,1" }));
     EXPECT_EQ(engine.Skipped(), 2);
     EXPECT_TRUE(engine.Errors().isEmpty()) << engine.Errors().join('\n').toStdString();
 

@@ -17,7 +17,8 @@ using contivo::testing::ScriptedModalRunner;
 namespace {
 QByteArray bankFile()
 {
-    return "Data;Descrizione;Addebiti;Accrediti\r\n01/04/2024;Bonifico;;250,00\r\n02/04/2024;Pos bar;3,20;\r\n";
+    return "Data;Descrizione;Addebiti;Accrediti\r\n01/04/2024;Bonifico;;250,00\r\n02/04/2024;Pos "
+           "bar;3,20;\r\n";
 }
 
 void saveAs(QDialog& d, const QString& name)

@@ -8,8 +8,8 @@
 
 #include <QDateEdit>
 #include <QFile>
-#include <QHeaderView>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -627,8 +627,8 @@ TEST_F(LedgerImportTest, ABankExportThatNoInterfaceFitsIsImportedIntoBothSidesWi
         EXPECT_EQ(dialoghi.messages()[1].text,
             QStringLiteral("Importazione conclusa. Importati 2 movimenti.\r\n\r\n"
                            "Righe saltate (importo vuoto o dell'altro segno): 2"));
-        EXPECT_TRUE(QFileInfo::exists(
-            m_app.path() + QStringLiteral("/Interfacce/") + QString::fromLatin1(lato.name) + QStringLiteral(".hdr")));
+        EXPECT_TRUE(QFileInfo::exists(m_app.path() + QStringLiteral("/Interfacce/")
+            + QString::fromLatin1(lato.name) + QStringLiteral(".hdr")));
         QStringList comments;
         for (const auto& r : leggiLato(2024, QStringLiteral("Casa"), QString::fromLatin1(lato.suffix)))
             comments << r.commento;
