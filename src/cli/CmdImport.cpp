@@ -63,6 +63,8 @@ int cmdImport(const QStringList& raw)
         progress.done();
 
         printOut(QStringLiteral("imported %1").arg(count));
+        if (engine.Skipped() > 0)
+            printOut(QStringLiteral("skipped %1 (amount blank or of the other side)").arg(engine.Skipped()));
         for (const QString& line : engine.DetailLines())
             printOut(line);
         return 0;

@@ -26,6 +26,7 @@ int cmdSituation(const QStringList& args);
 int cmdBackup(const QStringList& args);
 int cmdReport(const QStringList& args);
 int cmdSettings(const QStringList& args);
+int cmdSuggestInterface(const QStringList& args);
 
 /// Prints "usage: contivo-cli <usage>" to stderr and returns 2.
 int usageError(const char* usage);

@@ -29,6 +29,7 @@ const Command kCommands[] = {
         cmdReport },
     { "settings", "settings --data-dir DIR get SECTION KEY | set SECTION KEY VALUE | backup | restore",
         cmdSettings },
+    { "suggest-interface", "suggest-interface CSV [--side entrate|uscite]", cmdSuggestInterface },
 };
 
 void printUsage(std::FILE* to)

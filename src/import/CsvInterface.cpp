@@ -74,6 +74,17 @@ CsvInterface CsvInterface::fromLines(const QStringList& lines)
         f.trueString = *v;
     if (const auto v = csvInterfaceValue(lines, u"FalseString"))
         f.falseString = *v;
+    // Any other value keeps the default, as for the keys above.
+    if (const auto v = csvInterfaceValue(lines, u"AmountSign")) {
+        if (v->compare(u"Positive", Qt::CaseInsensitive) == 0)
+            f.amountSign = AmountSign::Positive;
+        else if (v->compare(u"Negative", Qt::CaseInsensitive) == 0)
+            f.amountSign = AmountSign::Negative;
+    }
+    f.skipBlankAmount = csvInterfaceValue(lines, u"SkipBlankAmount")
+                            .value_or(QString())
+                            .compare(u"TRUE", Qt::CaseInsensitive)
+        == 0;
     return f;
 }
 

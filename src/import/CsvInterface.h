@@ -12,6 +12,13 @@ namespace contivo {
 /// value, or nothing when no line matches or the first matching line has an empty value.
 std::optional<QString> csvInterfaceValue(const QStringList& lines, QStringView key);
 
+/// Which rows of a CSV file the import keeps by the sign of their amount (AmountSign key).
+enum class AmountSign {
+    Any, ///< every row, its amount as written
+    Positive, ///< only rows whose amount is above 0
+    Negative, ///< only rows whose amount is below 0, stored as its absolute value
+};
+
 /// The layout of a CSV file as an interface file (.hdr) describes it. The program only reads
 /// these files; the user writes them.
 struct CsvInterface {
@@ -23,6 +30,14 @@ struct CsvInterface {
     bool ignoreEmptyRows = false; ///< read but without effect: empty lines are always skipped
     QString trueString = QStringLiteral("True");
     QString falseString = QStringLiteral("False");
+    /// Keys for bank exports holding income and expenses in one file. The amount is the first
+    /// mapped column whose field is a number with decimals (Float); a table without one ignores
+    /// both keys.
+    AmountSign amountSign = AmountSign::Any; ///< AmountSign=Positive|Negative|Any (any case)
+    bool skipBlankAmount = false; ///< SkipBlankAmount=TRUE: a blank amount skips its row
+
+    /// True when either key above asks the import to skip some rows.
+    bool filtersAmounts() const { return amountSign != AmountSign::Any || skipBlankAmount; }
 
     /// Reads an interface file: cp1252 text, or UTF-8 when it starts with a UTF-8 byte-order mark
     /// (the mark skipped). Throws std::runtime_error with the system's reason

@@ -11,6 +11,7 @@
 #include "support/Seams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace contivo {
@@ -112,6 +113,38 @@ private:
     bool m_more = false;
 };
 
+// The first mapped column filling a Float field: the amount the sign keys look at.
+std::optional<size_t> amountColumn(const std::vector<ColumnTarget>& targets)
+{
+    for (size_t n = 0; n < targets.size(); ++n) {
+        const ColumnTarget& t = targets[n];
+        if (!t.ignore && t.field && t.field->DataType() == FieldType::Float)
+            return n;
+    }
+    return std::nullopt;
+}
+
+// True when the interface's AmountSign and SkipBlankAmount leave this amount's row out. A text
+// that is not a number is kept, so that its row reports the conversion error as before.
+bool skipsAmount(const CsvInterface& layout, QStringView amount)
+{
+    const bool blank = csv::isBlankLine(amount);
+    if (blank && layout.skipBlankAmount)
+        return true;
+    const std::optional<double> value = blank ? std::optional<double>(0.0) : csv::parseNumber(amount);
+    if (!value)
+        return false;
+    switch (layout.amountSign) {
+    case AmountSign::Positive:
+        return !(*value > 0);
+    case AmountSign::Negative:
+        return !(*value < 0);
+    case AmountSign::Any:
+        break;
+    }
+    return false;
+}
+
 struct DateRule {
     csv::DatePattern pattern;
     int currentYear;
@@ -204,6 +237,7 @@ void setColumn(
 
 int ImportCSV::Import(RecordTable& table, const QString& interfacePath, const QString& csvPath, bool append)
 {
+    m_skipped = 0;
     m_errors.clear();
     m_warnings.clear();
     if (!append)
@@ -213,6 +247,7 @@ int ImportCSV::Import(RecordTable& table, const QString& interfacePath, const QS
 
 int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QString& csvPath, bool append)
 {
+    m_skipped = 0;
     m_errors.clear();
     m_warnings.clear();
     if (!append)
@@ -223,6 +258,8 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
     CsvWorkingCopy copy(csvPath, layout);
 
     const std::vector<ColumnTarget> targets = resolveMapping(table, layout);
+    const std::optional<size_t> amount = layout.filtersAmounts() ? amountColumn(targets) : std::nullopt;
+    const bool absoluteAmount = amount && layout.amountSign != AmountSign::Any;
     const DateRule dates { csv::datePatternOf(layout.dateFormat, SystemFormats::shortDateFormat()),
         Today().year() };
     const bool utf8Text = copy.hasUtf8Text();
@@ -256,6 +293,14 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
             csv::cutEnclosedColumns(line, *layout.delimiter, layout.separator, columns);
         else
             csv::cutColumns(line, layout.separator, columns);
+        const auto columnAt = [&](size_t n) {
+            return n < static_cast<size_t>(columns.size()) ? columns[static_cast<qsizetype>(n)]
+                                                           : QStringView();
+        };
+        if (amount && skipsAmount(layout, columnAt(*amount))) {
+            ++m_skipped;
+            return true;
+        }
         RowChanges changes;
         try {
             table.Append();
@@ -265,10 +310,9 @@ int ImportCSV::Import(RecordTable& table, const CsvInterface& layout, const QStr
                     continue;
                 if (!target.field)
                     throw DatabaseError(target.missingFieldError);
-                const QStringView column = n < static_cast<size_t>(columns.size())
-                    ? columns[static_cast<qsizetype>(n)]
-                    : QStringView();
-                setColumn(target, column, dates, utf8Text, changes);
+                setColumn(target, columnAt(n), dates, utf8Text, changes);
+                if (absoluteAmount && n == *amount)
+                    target.field->SetAsFloat(std::abs(target.field->AsFloat()));
             }
             table.Post();
             ++added;

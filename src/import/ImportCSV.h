@@ -41,6 +41,11 @@ public:
     /// The errors of the last Import.
     const QStringList& Errors() const { return m_errors; }
 
+    /// The rows the last Import left out on purpose, apart from the errors: rows whose amount is
+    /// blank under SkipBlankAmount=TRUE, or not of the sign AmountSign asks for (the other side of
+    /// a bank export). Always 0 without those keys.
+    int Skipped() const { return m_skipped; }
+
     /// What the last Import changed in rows it added, one line per kind: values holding characters
     /// that cp1252 cannot store (they become '?' when the table is saved) and values cut to their
     /// field's size, each "Warning: N values ... (records a, b, ...)" with the first five lines
@@ -67,6 +72,7 @@ public:
     static void ShowErrorDetail(const QStringList& errors);
 
 private:
+    int m_skipped = 0;
     QStringList m_errors;
     QStringList m_warnings;
     std::function<void(qint64)> m_progress;

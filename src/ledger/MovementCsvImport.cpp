@@ -17,6 +17,7 @@ MovementCsvEngine defaultMovementCsvEngine()
         result.added = engine.Import(table, interfaceFile, csvFile, append);
         result.refusedRows = engine.Errors().size();
         result.details = engine.DetailLines();
+        result.skipped = engine.Skipped();
         return result;
     };
 }
@@ -35,7 +36,7 @@ MovementImportResult MovementCsvImport::run(RecordTable& table, const QString& c
 {
     CsvEngineResult engine;
     try {
-        engine = m_engine(table, interfaceFile(), csvFile, append);
+        engine = m_engine(table, m_interface.isEmpty() ? interfaceFile() : m_interface, csvFile, append);
     } catch (const std::exception& error) {
         throw CsvEngineError(error.what());
     }
@@ -44,6 +45,7 @@ MovementImportResult MovementCsvImport::run(RecordTable& table, const QString& c
     result.kept = engine.added;
     result.refusedRows = engine.refusedRows;
     result.details = std::move(engine.details);
+    result.skipped = engine.skipped;
     if (result.read > 0)
         result.kept = FiltraAnno(table, year, result.read);
     return result;
@@ -58,6 +60,9 @@ QString noMovementText(const QString& csvFile, const MovementImportResult& resul
     else if (result.refusedRows > 0)
         reason = QStringLiteral("nessuna delle %1 righe del file '%2' è nel formato corretto")
                      .arg(QString::number(result.refusedRows), csvFile);
+    else if (result.skipped > 0)
+        reason = QStringLiteral("le %1 righe del file '%2' hanno l'importo vuoto o dell'altro segno")
+                     .arg(QString::number(result.skipped), csvFile);
     else
         reason = QStringLiteral("il file '%1' non contiene movimenti").arg(csvFile);
     return QStringLiteral("Nessun movimento importato: ") + reason
@@ -75,6 +80,13 @@ QString importDetailText(const QStringList& details)
     if (details.size() > kShown)
         text += QStringLiteral("\r\n... (altre %1)").arg(details.size() - kShown);
     return text;
+}
+
+QString importSkippedText(int skipped)
+{
+    if (skipped <= 0)
+        return {};
+    return QStringLiteral("\r\n\r\nRighe saltate (importo vuoto o dell'altro segno): %1").arg(skipped);
 }
 
 }

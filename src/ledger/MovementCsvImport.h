@@ -18,6 +18,7 @@ struct CsvEngineResult {
     int added = 0;
     qsizetype refusedRows = 0;
     QStringList details;
+    int skipped = 0; ///< rows left out by the interface's AmountSign / SkipBlankAmount
 };
 
 /// Reads a CSV file into a record table through an interface file. Unless appending, the table
@@ -41,6 +42,7 @@ struct MovementImportResult {
     int kept = 0; ///< of them, the rows of the year that stay in the table
     qsizetype refusedRows = 0; ///< rows of the file the engine refused
     QStringList details; ///< the engine's detail lines
+    int skipped = 0; ///< rows of the other side left out by the interface, not errors
 
     /// True when at least one movement of the year came in.
     bool imported() const { return kept > 0; }
@@ -63,8 +65,16 @@ public:
     /// The interface file the import reads: Interfacce/Movimenti.hdr of the application folder.
     static QString interfaceFile();
 
+    /// Reads through another interface file instead (one the user has just saved).
+    MovementCsvImport& withInterface(const QString& interfacePath)
+    {
+        m_interface = interfacePath;
+        return *this;
+    }
+
 private:
     MovementCsvEngine m_engine;
+    QString m_interface;
 };
 
 /// The warning shown when an import gave no movement of the year: every row in error, none of
@@ -75,5 +85,9 @@ QString noMovementText(const QString& csvFile, const MovementImportResult& resul
 /// partial import is never taken for a whole one: the first five detail lines after a blank
 /// line and a heading, and how many more there are. Empty without detail lines.
 QString importDetailText(const QStringList& details);
+
+/// The line added to the closing message when the interface left rows of the other side out
+/// (AmountSign, SkipBlankAmount): how many. Empty when none.
+QString importSkippedText(int skipped);
 
 }

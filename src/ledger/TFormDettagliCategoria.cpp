@@ -3,6 +3,7 @@
 #include "base/DateTime.h"
 #include "base/SystemFormats.h"
 #include "config/Startup.h"
+#include "import/SuggestedInterfaceWindow.h"
 #include "ledger/AmountEdit.h"
 #include "ledger/LedgerDates.h"
 #include "ledger/LedgerDrawing.h"
@@ -756,11 +757,34 @@ void TFormDettagliCategoria::importSide(Side& l)
                 // file as it was, nothing is saved, and the user is told why.
                 m_ledger.reloadSides();
                 TabMesiChange();
+                // Every row refused: the interface does not fit the file. Offer one worked out
+                // from the file, and import with it when the user saves it.
+                if (importResult.read <= 0 && importResult.refusedRows > 0) {
+                    const auto saved = offerSuggestedInterface(this, file,
+                        l.suffix == QStringLiteral("IN") ? MovementSide::Income : MovementSide::Expenses,
+                        SottocartellaProgramma(QStringLiteral("Interfacce")));
+                    if (saved) {
+                        try {
+                            importResult = MovementCsvImport().withInterface(*saved).run(
+                                t, file, m_ledger.Anno(), false);
+                        } catch (const CsvEngineError& e) {
+                            m_ledger.reloadSides();
+                            TabMesiChange();
+                            ShowError(QString::fromUtf8(e.what()));
+                            return;
+                        }
+                    }
+                }
+            }
+            if (!importResult.imported()) {
+                m_ledger.reloadSides();
+                TabMesiChange();
                 ShowWarning(noMovementText(file, importResult, m_ledger.Anno()));
                 return;
             }
             ShowInfo(QStringLiteral("Importazione conclusa. Importati ") + QString::number(importResult.kept)
-                + QStringLiteral(" movimenti.") + importDetailText(importResult.details));
+                + QStringLiteral(" movimenti.") + importDetailText(importResult.details)
+                + importSkippedText(importResult.skipped));
             m_ledger.SalvaMovimenti(t, l.suffix);
             TabMesiChange();
         } catch (...) {

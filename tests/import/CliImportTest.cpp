@@ -166,3 +166,50 @@ TEST_F(CliImport, AppendWithAYearFiltersOnlyTheNewRows)
     // The rows already in the file stay, whatever their year; the new ones are filtered.
     EXPECT_EQ(comments(table), (QStringList { "a/0", "b/0", "d/4", "e/4" }));
 }
+
+// A file and an interface without the sign keys give the very table file and output that the
+// import gave before those keys existed (saved next to the fixture).
+TEST_F(CliImport, FilesWithoutSignKeysImportAsBefore)
+{
+    const QString data = QStringLiteral(CONTIVO_IMPORT_DATA);
+    const QString out = path("plain.tab");
+    const Result r
+        = runCli({ "import", "--interface", data + "/plain.hdr", "--csv", data + "/plain.csv", out });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    QFile before(data + "/plain.before.out");
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.out + r.err, QString::fromUtf8(before.readAll()));
+    QFile expected(data + "/plain.before.tab");
+    QFile got(out);
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), expected.readAll());
+}
+
+// The suggestion printed by suggest-interface, saved as it is, imports the side asked for.
+TEST_F(CliImport, SuggestedInterfaceImportsEachSide)
+{
+    const QString csv = writeLines("conto.csv",
+        { "Data;Descrizione;Addebiti;Accrediti", "01/04/2024;Bonifico;;250,00", "02/04/2024;Pos;18,90;",
+            "03/04/2024;Cedola;;1.000,10" });
+    const struct {
+        const char* side;
+        QStringList comments;
+    } cases[] = { { "entrate", { "Bonifico/0", "Cedola/0" } }, { "uscite", { "Pos/0" } } };
+    for (const auto& c : cases) {
+        const Result s = runCli({ "suggest-interface", csv, "--side", c.side });
+        ASSERT_EQ(s.code, 0) << s.err.toStdString();
+        const QString hdr = writeBytes(QStringLiteral("%1.hdr").arg(c.side), s.out.toUtf8());
+        const QString table = path(QStringLiteral("%1.tab").arg(c.side));
+        const Result r = runCli({ "import", "--interface", hdr, "--csv", csv, table });
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(comments(table), c.comments) << c.side;
+        EXPECT_TRUE(r.out.contains(QStringLiteral("skipped %1").arg(3 - c.comments.size())))
+            << r.out.toStdString();
+    }
+    EXPECT_EQ(runCli({ "suggest-interface", csv, "--side", "tutte" }).code, 2);
+    EXPECT_EQ(runCli({ "suggest-interface" }).code, 2);
+    const Result missing = runCli({ "suggest-interface", path("nessuno.csv") });
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_FALSE(missing.err.isEmpty());
+}

@@ -138,3 +138,29 @@ TEST(CsvInterfaceFiles, SplitsLinesAtEveryKindOfBreak)
     EXPECT_EQ(splitTextLines(u"\n"), (QStringList { "" }));
     EXPECT_EQ(splitTextLines(u""), QStringList());
 }
+
+TEST(CsvInterfaceKeys, AmountSignAndSkipBlankAmount)
+{
+    struct Case {
+        QStringList file;
+        AmountSign sign;
+        bool skipBlank;
+    };
+    const Case cases[] = {
+        { lines({ "Separator=;" }), AmountSign::Any, false },
+        { lines({ "AmountSign=Positive" }), AmountSign::Positive, false },
+        { lines({ "amountsign=NEGATIVE", "AmountSign=Positive" }), AmountSign::Negative, false },
+        { lines({ "AmountSign=Any" }), AmountSign::Any, false },
+        { lines({ "AmountSign=positivo" }), AmountSign::Any, false }, // unknown value: default
+        { lines({ "AmountSign= Positive" }), AmountSign::Any, false }, // values are not trimmed
+        { lines({ "SkipBlankAmount=true" }), AmountSign::Any, true },
+        { lines({ "SkipBlankAmount=1" }), AmountSign::Any, false },
+        { lines({ "SkipBlankAmount=TRUE", "AmountSign=Negative" }), AmountSign::Negative, true },
+    };
+    for (const Case& c : cases) {
+        const CsvInterface f = CsvInterface::fromLines(c.file);
+        EXPECT_EQ(f.amountSign, c.sign) << c.file.join('|').toStdString();
+        EXPECT_EQ(f.skipBlankAmount, c.skipBlank) << c.file.join('|').toStdString();
+        EXPECT_EQ(f.filtersAmounts(), c.sign != AmountSign::Any || c.skipBlank);
+    }
+}

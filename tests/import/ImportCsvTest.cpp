@@ -460,3 +460,73 @@ TEST_F(ImportCsv, InterfaceFilesForgiveWhatPeopleWrite)
     EXPECT_TRUE(engine.Errors().isEmpty()) << engine.Errors().join('\n').toStdString();
     EXPECT_EQ(rowsOf(table, kMovementFields), QStringList { "01/02/2024||affitto|-700" });
 }
+
+// One bank export, income and expenses together: the sign keys pick one side out of it.
+TEST_F(ImportCsv, SignKeysKeepOneSideAndCountTheRestApartFromErrors)
+{
+    const QString csv = writeLines("banca.csv",
+        { "Data;Commento;Importo;Tipo",
+            "01/03/2024;Stipendio;1.500,00;A", // income
+            "02/03/2024;Spesa;-42,30;B", // expense
+            "03/03/2024;Storno;0;C", // neither
+            "04/03/2024;Vuoto;;D", // blank amount
+            "05/03/2024;Rotto;abc;E", // not a number: an error whatever the keys
+            "06/03/2024;Affitto;-700;F", "07/03/2024;Rimborso;+20,5;G" });
+    struct Case {
+        const char* keys;
+        QStringList rows;
+        int skipped;
+    };
+    const Case cases[] = {
+        { "",
+            { "01/03/2024|Stipendio|1500", "02/03/2024|Spesa|-42,3", "03/03/2024|Storno|0",
+                "04/03/2024|Vuoto|0", "06/03/2024|Affitto|-700", "07/03/2024|Rimborso|20,5" },
+            0 },
+        { "AmountSign=Any",
+            { "01/03/2024|Stipendio|1500", "02/03/2024|Spesa|-42,3", "03/03/2024|Storno|0",
+                "04/03/2024|Vuoto|0", "06/03/2024|Affitto|-700", "07/03/2024|Rimborso|20,5" },
+            0 },
+        { "AmountSign=Positive", { "01/03/2024|Stipendio|1500", "07/03/2024|Rimborso|20,5" }, 4 },
+        { "AmountSign=negative", { "02/03/2024|Spesa|42,3", "06/03/2024|Affitto|700" }, 4 },
+        { "SkipBlankAmount=TRUE",
+            { "01/03/2024|Stipendio|1500", "02/03/2024|Spesa|-42,3", "03/03/2024|Storno|0",
+                "06/03/2024|Affitto|-700", "07/03/2024|Rimborso|20,5" },
+            1 },
+    };
+    for (const Case& c : cases) {
+        const QString hdr = writeLines("sign.hdr",
+            { "HeaderRows=1", "Separator=;", "FieldMapping=$Data;$Commento;$Movimento",
+                "DateFormat=dd/MM/yyyy", QString::fromUtf8(c.keys) });
+        const int added = engine.Import(table, hdr, csv, false);
+        EXPECT_EQ(rowsOf(table, { "Data", "Commento", "Movimento" }), c.rows) << c.keys;
+        EXPECT_EQ(added, c.rows.size()) << c.keys;
+        EXPECT_EQ(engine.Skipped(), c.skipped) << c.keys;
+        EXPECT_EQ(engine.Errors(), QStringList { "Error in record 5: 'abc' is not a valid number" })
+            << c.keys;
+    }
+}
+
+// Two amount columns, one per side: each side maps its own column and skips the rows where it
+// is blank; a bad date on the other side's row is no error of this side.
+TEST_F(ImportCsv, TwoAmountColumnsImportIntoBothSides)
+{
+    const QString csv = writeLines("conto.csv",
+        { "Data;Descrizione;Addebiti;Accrediti", "01/04/2024;Bonifico;;250,00", "02/04/2024;Pos;-18,90;",
+            "31/04/2024;Errata;-5,00;", "03/04/2024;Cedola;;1.000,10" });
+    const QString income = writeLines("entrate.hdr",
+        { "HeaderRows=1", "Separator=;", "FieldMapping=$Data;$Commento;(ignore);$Movimento",
+            "DateFormat=dd/MM/yyyy", "SkipBlankAmount=TRUE" });
+    EXPECT_EQ(engine.Import(table, income, csv, false), 2);
+    EXPECT_EQ(
+        rowsOf(table, { "Data", "Movimento" }), (QStringList { "01/04/2024|250", "03/04/2024|1000,1" }));
+    EXPECT_EQ(engine.Skipped(), 2);
+    EXPECT_TRUE(engine.Errors().isEmpty()) << engine.Errors().join('\n').toStdString();
+
+    const QString expenses = writeLines("uscite.hdr",
+        { "HeaderRows=1", "Separator=;", "FieldMapping=$Data;$Commento;$Movimento", "DateFormat=dd/MM/yyyy",
+            "SkipBlankAmount=TRUE", "AmountSign=Negative" });
+    EXPECT_EQ(engine.Import(table, expenses, csv, false), 1);
+    EXPECT_EQ(rowsOf(table, { "Data", "Movimento" }), (QStringList { "02/04/2024|18,9" }));
+    EXPECT_EQ(engine.Skipped(), 2);
+    EXPECT_EQ(engine.Errors(), QStringList { "Error in record 3: '31/04/2024' is not a valid date" });
+}

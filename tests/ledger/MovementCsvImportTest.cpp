@@ -113,3 +113,23 @@ TEST(MovementImportTexts, SayWhyNothingCameInAndListTheFirstDetails)
     EXPECT_EQ(importDetailText({ "1", "2", "3", "4", "5", "6", "7" }),
         "\r\n\r\nRighe non importate o modificate:\r\n1\r\n2\r\n3\r\n4\r\n5\r\n... (altre 2)");
 }
+
+// Rows the interface leaves out for the other side are no errors: counted, passed on and told
+// apart in the messages.
+TEST_F(MovementCsvImportTest, SkippedRowsArePassedOnAndReportedApart)
+{
+    MovementCsvImport import([](RecordTable&, const QString&, const QString&, bool) {
+        CsvEngineResult r;
+        r.skipped = 4;
+        return r;
+    });
+    const MovementImportResult result = import.run(table, "b.csv", 2024, false);
+    EXPECT_EQ(result.skipped, 4);
+    EXPECT_EQ(result.refusedRows, 0);
+    EXPECT_FALSE(result.imported());
+    EXPECT_EQ(noMovementText("b.csv", result, 2024),
+        QString::fromUtf8("Nessun movimento importato: le 4 righe del file 'b.csv' hanno l'importo vuoto o "
+                          "dell'altro segno. I movimenti esistenti non sono stati modificati."));
+    EXPECT_EQ(importSkippedText(0), QString());
+    EXPECT_EQ(importSkippedText(3), "\r\n\r\nRighe saltate (importo vuoto o dell'altro segno): 3");
+}

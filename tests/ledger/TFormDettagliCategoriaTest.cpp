@@ -8,8 +8,10 @@
 
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +27,7 @@ using namespace contivo;
 using namespace contivo::ledger;
 using namespace contivo::ledger::testing;
 using contivo::testing::ScriptedDialogProvider;
+using contivo::testing::ScriptedModalRunner;
 
 namespace {
 
@@ -586,6 +589,54 @@ TEST_F(LedgerImportTest, AnImportThatYieldsNoMovementLeavesTheSideAsItWasAndSays
         EXPECT_EQ(w->ledger().expenses().TotalRowCount(), 2);
         EXPECT_EQ(totali(), (QStringList { "0,00", "1530,00", "2040,50", "-510,50" }));
     }
+}
+
+// A bank export that Movimenti.hdr does not fit: each side offers the interface worked out from
+// the file, the user saves it under a name of their own, and the side imports with it; both sides
+// of one file give the month's totals.
+TEST_F(LedgerImportTest, ABankExportThatNoInterfaceFitsIsImportedIntoBothSidesWithTheSuggestion)
+{
+    scriviInterfaccia();
+    const QString csv = scriviCsv("Estratto conto\r\nPeriodo;gennaio 2024\r\n"
+                                  "Data operazione;Descrizione;Addebiti;Accrediti\r\n"
+                                  "2024-01-03;Pagamento POS;3,20;\r\n"
+                                  "2024-01-10;Bonifico stipendio;;250,00\r\n"
+                                  "2024-01-20;Utenza gas;45,10;\r\n"
+                                  "2024-01-31;Interessi;;0,15\r\n");
+    apri();
+    const struct {
+        const char* button;
+        const char* name;
+        const char* suffix;
+        QStringList comments;
+    } lati[] = {
+        { "BtnImportaUscite", "Banca uscite", "OUT", { "Pagamento POS", "Utenza gas" } },
+        { "BtnImportaEntrate", "Banca entrate", "IN", { "Bonifico stipendio", "Interessi" } },
+    };
+    for (const auto& lato : lati) {
+        SCOPED_TRACE(lato.button);
+        ScriptedDialogProvider dialoghi;
+        dialoghi.answerOpenFile(csv).answerMessage(IDYES).answerMessage(IDOK);
+        ScriptedModalRunner finestre;
+        finestre.expect([&](QDialog& d) {
+            EXPECT_EQ(d.objectName(), QStringLiteral("FormInterfacciaSuggerita"));
+            d.findChild<QLineEdit*>(QStringLiteral("EditNome"))->setText(QString::fromLatin1(lato.name));
+            d.findChild<QPushButton*>(QStringLiteral("BtnSalva"))->click();
+        });
+        clic(lato.button);
+        ASSERT_EQ(dialoghi.messages().size(), 2);
+        EXPECT_EQ(dialoghi.messages()[1].text,
+            QStringLiteral("Importazione conclusa. Importati 2 movimenti.\r\n\r\n"
+                           "Righe saltate (importo vuoto o dell'altro segno): 2"));
+        EXPECT_TRUE(QFileInfo::exists(m_app.path() + QStringLiteral("/Interfacce/")
+            + QString::fromLatin1(lato.name) + QStringLiteral(".hdr")));
+        QStringList comments;
+        for (const auto& r : leggiLato(2024, QStringLiteral("Casa"), QString::fromLatin1(lato.suffix)))
+            comments << r.commento;
+        EXPECT_EQ(comments, lato.comments);
+    }
+    mese(1);
+    EXPECT_EQ(totali(), (QStringList { "0,00", "250,15", "48,30", "201,85" }));
 }
 
 TEST(LedgerSizes, PanelAndCommentWidths)
