@@ -5,6 +5,7 @@
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
 #include "app/TerminationSignals.h"
+#include "app/UndoImportMenu.h"
 #include "base/AppInfo.h"
 #include "diag/ExceptionReport.h"
 #include "platform/SingleInstance.h"
@@ -57,6 +58,7 @@ int RunContivo(int argc, char** argv)
         TFormNuovaCategoria categoryDialog(&mainWindow);
         mainWindow.setCategoryDialog(&categoryDialog);
         InstallBackupCommands(mainWindow);
+        InstallUndoImportCommand(mainWindow);
         mainWindow.show();
         QApplication::exec();
     });

@@ -12,7 +12,7 @@ const Command kCommands[] = {
     { "decipher", "decipher --key-file FILE CIPHER", cmdDecipher },
     { "dump", "dump FILE", cmdDump },
     { "write", "write FILE  (table JSON on standard input)", cmdWrite },
-    { "import", "import --interface HDR --csv FILE [--append] [--year YEAR] TABLEFILE", cmdImport },
+    { "import", "import --interface HDR --csv FILE [--append] [--year YEAR] [--dry-run] TABLEFILE", cmdImport },
     { "export", "export --format csv|html|xls [--interface HDR] TABLEFILE OUT", cmdExport },
     { "month", "month --data-dir DIR --year Y --category NAME --month M", cmdMonth },
     { "situation", "situation --data-dir DIR --year Y --category NAME --date YYYY-MM-DD", cmdSituation },

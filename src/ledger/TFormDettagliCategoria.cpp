@@ -7,6 +7,7 @@
 #include "ledger/LedgerDates.h"
 #include "ledger/LedgerDrawing.h"
 #include "ledger/MovementCsvImport.h"
+#include "import/ImportUndo.h"
 #include "platform/Folders.h"
 #include "storage/RecordTableModel.h"
 #include "storage/TDC.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace contivo::ledger {
 
@@ -748,9 +750,26 @@ void TFormDettagliCategoria::importSide(Side& l)
                 ShowWarning(noMovementText(file, importResult, m_ledger.Anno()));
                 return;
             }
+            // The side file is copied first so the import can be undone from the main window.
+            ImportUndoTarget target;
+            target.sourceFile = file;
+            target.category = m_ledger.NomeCategoria();
+            target.yearText = QString::number(m_ledger.Anno());
+            target.side = sideWord;
+            target.rows = importResult.kept;
+            std::optional<ImportUndo::Snapshot> undo;
+            try {
+                undo.emplace(ImportUndo().begin(target, { m_ledger.sideFilePath(l.suffix) }));
+            } catch (...) {
+                // Without the copies nothing is saved: the side comes back from its file.
+                m_ledger.reloadSides();
+                TabMesiChange();
+                throw;
+            }
             ShowInfo(QStringLiteral("Importazione conclusa. Importati ") + QString::number(importResult.kept)
                 + QStringLiteral(" movimenti.") + importDetailText(importResult.details));
             m_ledger.SalvaMovimenti(t, l.suffix);
+            undo->finish();
             TabMesiChange();
         } catch (...) {
             cancelPendingEdit(t);
