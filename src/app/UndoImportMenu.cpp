@@ -1,13 +1,14 @@
 #include "app/UndoImportMenu.h"
 
-#include "app/FolderMonitor.h"
 #include "app/TFormContivoMain.h"
 #include "import/ImportUndo.h"
 #include "lang/Language.h"
 #include "support/MessageBoxes.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
+#include <QPointer>
 
 namespace contivo {
 
@@ -26,7 +27,8 @@ void UndoLastImport(const ImportUndo& store, const std::function<void()>& reload
 {
     const std::optional<ImportUndoRecord> record = store.last();
     if (!record) {
-        ShowInfo(msg("MsgInfo.AnnullaImportazione.Nessuna", QStringLiteral("Non c'è alcuna importazione da annullare.")));
+        ShowInfo(msg("MsgInfo.AnnullaImportazione.Nessuna",
+            QStringLiteral("Non c'è alcuna importazione da annullare.")));
         return;
     }
     QString text = ImportUndo::describe(*record);
@@ -37,13 +39,13 @@ void UndoLastImport(const ImportUndo& store, const std::function<void()>& reload
         // The rows changed after the import go too: the safer answer is the default.
         text += QStringLiteral("\n\n")
             + (changed == 1 ? msg("MsgWarn.AnnullaImportazione.Modifica",
-                                  QStringLiteral("Dopo l'importazione 1 riga è stata modificata: annullando "
-                                                 "l'importazione andrà persa anche questa modifica."))
+                   QStringLiteral("Dopo l'importazione 1 riga è stata modificata: annullando "
+                                  "l'importazione andrà persa anche questa modifica."))
                             : FormatMessageArgs(msg("MsgWarn.AnnullaImportazione.Modifiche",
                                                     QStringLiteral("Dopo l'importazione {0} righe sono state "
                                                                    "modificate: annullando l'importazione "
                                                                    "andranno perse anche queste modifiche.")),
-                                  { QString::number(changed) }));
+                                { QString::number(changed) }));
         flags = MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2;
         title = warningTitle();
     }
@@ -75,9 +77,13 @@ void InstallUndoImportCommand(TFormContivoMain& window)
     });
     if (QMenu* tools = window.findChild<QMenu*>(QStringLiteral("MnuStrumenti")))
         QObject::connect(tools, &QMenu::aboutToShow, &window, [&window] { RefreshUndoImportItem(window); });
-    // Connected after the window's own handler of the round: the refresh sees its imports.
-    if (FolderMonitor* monitor = window.monitor())
-        QObject::connect(monitor, &FolderMonitor::changed, &window, [&window] { RefreshUndoImportItem(window); });
+    // Every import recorded (the watched folder, the ledger, the types table) and every undo.
+    const QPointer<TFormContivoMain> guard(&window);
+    ImportUndo::setChangedCallback([guard] {
+        if (guard)
+            RefreshUndoImportItem(*guard);
+    });
+    QObject::connect(&window, &QObject::destroyed, [] { ImportUndo::setChangedCallback({}); });
     RefreshUndoImportItem(window);
 }
 

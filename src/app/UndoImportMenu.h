@@ -14,8 +14,8 @@ void UndoLastImport(const ImportUndo& store, const std::function<void()>& reload
 
 /// Routes the main window's item "Strumenti > Annulla ultima importazione" (PopAnnullaImportazione)
 /// to UndoLastImport with the window's RicaricaDati as the reload. The item is enabled only while
-/// there is an import to undo: the state is refreshed when the menu opens, after each round of the
-/// watched folder and after an undo.
+/// there is an import to undo: the state follows every record written or removed in the program
+/// (ImportUndo's changed callback) and is checked again when the menu opens.
 void InstallUndoImportCommand(TFormContivoMain& window);
 
 /// Enables the item exactly when there is an import to undo.

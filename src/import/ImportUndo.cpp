@@ -29,6 +29,23 @@ namespace {
 
 constexpr int kRecordVersion = 1;
 
+std::function<void()>& changedCallback()
+{
+    static std::function<void()> callback;
+    return callback;
+}
+
+// Tells the listener that the record was written or removed; its errors are not the store's.
+void notifyChanged()
+{
+    if (const std::function<void()>& callback = changedCallback()) {
+        try {
+            callback();
+        } catch (...) {
+        }
+    }
+}
+
 QString withSlash(QString folder)
 {
     folder = QDir::cleanPath(QDir(folder).absolutePath());
@@ -106,7 +123,8 @@ QJsonObject recordToJson(const ImportUndoRecord& record, const QString& dataFold
     return json;
 }
 
-ImportUndoRecord recordFromJson(const QByteArray& bytes, const QString& dataFolder, const QString& storeFolder)
+ImportUndoRecord recordFromJson(
+    const QByteArray& bytes, const QString& dataFolder, const QString& storeFolder)
 {
     const auto damaged = [] {
         fail(GetLanguageText(QStringLiteral("MsgErr.AnnullaImportazione.Registro"),
@@ -346,9 +364,10 @@ void ImportUndo::undo(const ImportUndoRecord& record) const
         }
         const QByteArray bytes = readCopy(record.folder + f.beforeCopy);
         if (sha256(bytes) != f.beforeHash)
-            fail(FormatMessageArgs(GetLanguageText(QStringLiteral("MsgErr.AnnullaImportazione.Copia"),
-                                       QStringLiteral("La copia del file '{0}' salvata prima dell'importazione "
-                                                      "è mancante o danneggiata: nessun file è stato modificato.")),
+            fail(FormatMessageArgs(
+                GetLanguageText(QStringLiteral("MsgErr.AnnullaImportazione.Copia"),
+                    QStringLiteral("La copia del file '{0}' salvata prima dell'importazione "
+                                   "è mancante o danneggiata: nessun file è stato modificato.")),
                 { f.path }));
         contents.push_back(bytes);
     }
@@ -358,8 +377,9 @@ void ImportUndo::undo(const ImportUndoRecord& record) const
             ForceDirectories(QFileInfo(f.path).absolutePath());
             writeFileAtomically(f.path, contents[static_cast<size_t>(i)]);
         } else if (QFileInfo::exists(f.path) && !QFile::remove(f.path)) {
-            fail(FormatMessageArgs(GetLanguageText(QStringLiteral("MsgErr.AnnullaImportazione.Elimina"),
-                                       QStringLiteral("Impossibile eliminare il file '{0}' creato dall'importazione.")),
+            fail(FormatMessageArgs(
+                GetLanguageText(QStringLiteral("MsgErr.AnnullaImportazione.Elimina"),
+                    QStringLiteral("Impossibile eliminare il file '{0}' creato dall'importazione.")),
                 { f.path }));
         }
     }
@@ -373,6 +393,12 @@ void ImportUndo::clear() const
     const QDir store(m_folder);
     for (const QString& entry : store.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
         QDir(m_folder + entry).removeRecursively();
+    notifyChanged();
+}
+
+std::function<void()> ImportUndo::setChangedCallback(std::function<void()> callback)
+{
+    return std::exchange(changedCallback(), std::move(callback));
 }
 
 QString ImportUndo::describe(const ImportUndoRecord& record)
@@ -464,6 +490,7 @@ bool ImportUndo::Snapshot::finish()
         if (entry != own)
             QDir(m_folder + entry).removeRecursively();
     }
+    notifyChanged();
     return true;
 }
 
@@ -471,9 +498,11 @@ ImportUndo::Snapshot beginTypesTableImport(const QString& csvFile, int rows)
 {
     ImportUndoTarget target;
     target.sourceFile = csvFile;
-    target.category = GetLanguageText(QStringLiteral("MsgInfo.TabellaTipologie"), QStringLiteral("Tipologie movimenti"));
+    target.category
+        = GetLanguageText(QStringLiteral("MsgInfo.TabellaTipologie"), QStringLiteral("Tipologie movimenti"));
     target.rows = rows;
-    return ImportUndo().begin(target, { SottocartellaUtente(QStringLiteral("Tabelle")) + QStringLiteral("Tipologie.DAT") });
+    return ImportUndo().begin(
+        target, { SottocartellaUtente(QStringLiteral("Tabelle")) + QStringLiteral("Tipologie.DAT") });
 }
 
 }

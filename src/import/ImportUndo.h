@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace contivo {
@@ -124,6 +125,10 @@ public:
     /// The line that names the import: "Importazione del <data ora> di <file>: <n> movimenti in
     /// <categoria> <anno> <lato>" (the language file may replace it).
     static QString describe(const ImportUndoRecord& record);
+
+    /// What runs whenever a record is written or removed in this process (the main window keeps
+    /// its menu item's state with it). Returns the callback it replaces.
+    static std::function<void()> setChangedCallback(std::function<void()> callback);
 
     /// The record's file name inside folder().
     static QString recordFileName() { return QStringLiteral("last-import.json"); }

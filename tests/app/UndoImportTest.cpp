@@ -31,9 +31,12 @@ protected:
         InstallUndoImportCommand(*m_main);
     }
     QAction* item() const { return m_main->findChild<QAction*>(QStringLiteral("PopAnnullaImportazione")); }
-    void drop(const QString& name, const QByteArray& rows)
+    /// Drops a file and runs the round; into the category on screen the import asks first (Yes).
+    void drop(const QString& name, const QByteArray& rows, bool asks = false)
     {
         writeText(exchange() + name, "Data;Tipologia;Commento;Importo\r\n" + rows);
+        if (asks)
+            m_dialogs->answerMessage(IDYES);
         runWatchedRound();
     }
     /// Chooses the menu item, answering its question; returns the question.
@@ -92,7 +95,8 @@ TEST_F(UndoImportTest, TheSameBankFileDroppedTwiceIsThereOnceAfterTheUndo)
     writeMovements(yearFolder(2024) + "Casa.IN", {});
     start();
     drop("Movimenti_Casa_2024_USCITE.csv", m_bankRows);
-    drop("Movimenti_Casa_2024_USCITE.csv", m_bankRows);
+    // The first import selected Casa: the second asks before it goes on.
+    drop("Movimenti_Casa_2024_USCITE.csv", m_bankRows, true);
     std::vector<Row> twice = m_earlier;
     twice.insert(twice.end(), m_bank.begin(), m_bank.end());
     twice.insert(twice.end(), m_bank.begin(), m_bank.end());
@@ -105,7 +109,8 @@ TEST_F(UndoImportTest, TheSameBankFileDroppedTwiceIsThereOnceAfterTheUndo)
     EXPECT_TRUE(item()->isEnabled());
 
     const DialogCall question = undo(IDYES);
-    EXPECT_TRUE(question.text.endsWith(": 2 movimenti in Casa 2024 Uscite" + kAsk)) << question.text;
+    EXPECT_TRUE(question.text.endsWith(": 2 movimenti in Casa 2024 Uscite" + kAsk))
+        << question.text.toStdString();
     std::vector<Row> once = m_earlier;
     once.insert(once.end(), m_bank.begin(), m_bank.end());
     EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT"), once);
@@ -136,7 +141,7 @@ TEST_F(UndoImportTest, ChangesMadeInTheLedgerAfterTheImportAreNamedBeforeTheyAre
         "\n\nDopo l'importazione 1 riga è stata modificata: annullando l'importazione andrà persa anche "
         "questa modifica."
         + kAsk))
-        << question.text;
+        << question.text.toStdString();
     EXPECT_EQ(question.flags, MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) << "No is the default";
     EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT").size(), 4u);
 
@@ -147,7 +152,7 @@ TEST_F(UndoImportTest, ChangesMadeInTheLedgerAfterTheImportAreNamedBeforeTheyAre
     question = undo(IDYES);
     EXPECT_TRUE(question.text.contains("Dopo l'importazione 2 righe sono state modificate: annullando "
                                        "l'importazione andranno perse anche queste modifiche."))
-        << question.text;
+        << question.text.toStdString();
     EXPECT_EQ(readMovements(yearFolder(2024) + "Casa.OUT"), m_earlier);
 }
 
@@ -182,8 +187,8 @@ TEST_F(UndoImportTest, WithNothingToUndoTheItemIsDisabled)
     // An import recorded behind the window's back (the ledger's, say) shows when the menu opens.
     writeMovements(yearFolder(2024) + "Casa.OUT", m_earlier);
     {
-        ImportUndo::Snapshot s = ImportUndo().begin(
-            { "a.csv", "Casa", "2024", "Uscite", 1 }, { yearFolder(2024) + "Casa.OUT" });
+        ImportUndo::Snapshot s
+            = ImportUndo().begin({ "a.csv", "Casa", "2024", "Uscite", 1 }, { yearFolder(2024) + "Casa.OUT" });
         writeMovements(yearFolder(2024) + "Casa.OUT", m_bank);
         ASSERT_TRUE(s.finish());
     }

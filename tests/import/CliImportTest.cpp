@@ -175,7 +175,7 @@ TEST_F(CliImport, DryRunPrintsTheRowsAndTheErrorsAndChangesNothing)
     const QString hdr = QStringLiteral(CONTIVO_SOURCE_DIR "/resources/Interfacce/Movimenti.hdr");
     const QString table = path("Casa.OUT");
     ASSERT_EQ(runCli({ "import", "--interface", hdr, "--csv",
-                  writeLines("old.csv", { "h", R"("02/01/2024";"Vecchio";"a";"5")" }), table })
+                         writeLines("old.csv", { "h", R"("02/01/2024";"Vecchio";"a";"5")" }), table })
                   .code,
         0);
     const QByteArray before = bytesOf(table);
@@ -194,8 +194,8 @@ TEST_F(CliImport, DryRunPrintsTheRowsAndTheErrorsAndChangesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
-        const Result r = runCli(
-            QStringList { "import", "--dry-run", "--interface", hdr, "--csv", csv } + c.options + QStringList { table });
+        const Result r = runCli(QStringList { "import", "--dry-run", "--interface", hdr, "--csv", csv }
+            + c.options + QStringList { table });
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         QJsonParseError error {};
         const QJsonObject out = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
@@ -219,7 +219,8 @@ TEST_F(CliImport, DryRunPrintsTheRowsAndTheErrorsAndChangesNothing)
 
     // Nothing that would be imported: the errors all the same, exit 1, still nothing written.
     const QString failing = writeLines("bad.csv", { "h", R"("bad";"x";"y";"1")" });
-    const Result r = runCli({ "import", "--dry-run", "--interface", hdr, "--csv", failing, path("Nuova.OUT") });
+    const Result r
+        = runCli({ "import", "--dry-run", "--interface", hdr, "--csv", failing, path("Nuova.OUT") });
     EXPECT_EQ(r.code, 1);
     const QJsonObject out = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_TRUE(out.value("rows").toArray().isEmpty());

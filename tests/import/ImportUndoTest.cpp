@@ -104,7 +104,8 @@ TEST_F(ImportUndoTest, UndoPutsTheFilesBackAndRemovesWhatTheImportCreated)
     const std::optional<ImportUndoRecord> record = store.last();
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(ImportUndo::describe(*record),
-        "Importazione del 15/06/2024 10:05 di Movimenti_Casa_2024_USCITE.csv: 2 movimenti in Casa 2024 Uscite");
+        "Importazione del 15/06/2024 10:05 di Movimenti_Casa_2024_USCITE.csv: 2 movimenti in Casa 2024 "
+        "Uscite");
     ASSERT_EQ(record->files.size(), 2) << "a file named twice is copied once";
     EXPECT_EQ(store.rowsChangedSince(*record), 0);
 
@@ -119,10 +120,12 @@ TEST_F(ImportUndoTest, OnlyTheLastImportThatChangedAFileIsKept)
 {
     const ImportUndo store(data());
     write(file("Casa.OUT"), movementFile(m_earlier));
-    const QByteArray first = movementFile({ m_imported[0], m_imported[1] });
-    for (int i = 0; i < 3; ++i) {
+    // Three imports, each adding one row.
+    const QByteArray contents[] = { movementFile({ m_imported[0], m_imported[1] }), movementFile(m_imported),
+        movementFile({ m_imported[0], m_imported[1], m_imported[2], m_imported[2] }) };
+    for (const QByteArray& content : contents) {
         ImportUndo::Snapshot s = store.begin(target(QStringLiteral("a.csv"), 1), { file("Casa.OUT") });
-        write(file("Casa.OUT"), i == 0 ? first : movementFile(m_imported));
+        write(file("Casa.OUT"), content);
         ASSERT_TRUE(s.finish());
     }
     EXPECT_EQ(storeFolders().size(), 1) << "the copies of earlier imports are removed";
@@ -137,7 +140,7 @@ TEST_F(ImportUndoTest, OnlyTheLastImportThatChangedAFileIsKept)
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->target.sourceFile, "a.csv");
     store.undo(*record);
-    EXPECT_EQ(read(file("Casa.OUT")), first) << "the undo goes back one import only";
+    EXPECT_EQ(read(file("Casa.OUT")), contents[1]) << "the undo goes back one import only";
 }
 
 TEST_F(ImportUndoTest, AnImportEndedByAnErrorAfterAWriteIsRecordedAllTheSame)
@@ -146,7 +149,8 @@ TEST_F(ImportUndoTest, AnImportEndedByAnErrorAfterAWriteIsRecordedAllTheSame)
     const QByteArray before = movementFile(m_earlier);
     write(file("Casa.OUT"), before);
     try {
-        ImportUndo::Snapshot s = store.begin(target(QStringLiteral("a.csv"), 2), { file("Casa.OUT"), file("Casa.IN") });
+        ImportUndo::Snapshot s
+            = store.begin(target(QStringLiteral("a.csv"), 2), { file("Casa.OUT"), file("Casa.IN") });
         write(file("Casa.OUT"), movementFile(m_imported));
         throw std::runtime_error("disk full");
     } catch (const std::runtime_error&) {
@@ -205,7 +209,8 @@ TEST_F(ImportUndoTest, ADamagedCopyOrRecordChangesNothing)
     const ImportUndo store(data());
     write(file("Casa.OUT"), movementFile(m_earlier));
     {
-        ImportUndo::Snapshot s = store.begin(target(QStringLiteral("a.csv"), 2), { file("Casa.OUT"), file("Casa.IN") });
+        ImportUndo::Snapshot s
+            = store.begin(target(QStringLiteral("a.csv"), 2), { file("Casa.OUT"), file("Casa.IN") });
         write(file("Casa.OUT"), movementFile(m_imported));
         write(file("Casa.IN"), movementFile({}));
         ASSERT_TRUE(s.finish());
@@ -242,5 +247,6 @@ TEST_F(ImportUndoTest, ATableImportIsNamedByItsTable)
     ImportUndoRecord record;
     record.when = QDateTime(QDate(2024, 6, 15), QTime(9, 7));
     record.target = { QStringLiteral("/home/u/tipi.csv"), QStringLiteral("Tipologie movimenti"), {}, {}, 4 };
-    EXPECT_EQ(ImportUndo::describe(record), "Importazione del 15/06/2024 09:07 di tipi.csv: 4 righe in Tipologie movimenti");
+    EXPECT_EQ(ImportUndo::describe(record),
+        "Importazione del 15/06/2024 09:07 di tipi.csv: 4 righe in Tipologie movimenti");
 }
