@@ -1,5 +1,6 @@
 #include "app/MovementImport.h"
 
+#include "import/ImportUndo.h"
 #include "platform/Folders.h"
 #include "storage/CategoryFiles.h"
 #include "storage/TDC.h"
@@ -21,6 +22,11 @@ std::vector<FieldDef> movementFields()
 void resetToMovementTable(RecordTable& table)
 {
     table.ReplaceContent(movementFields(), {}, {});
+}
+
+QString sideName(const QString& suffix)
+{
+    return suffix == QLatin1String("IN") ? QStringLiteral("Entrate") : QStringLiteral("Uscite");
 }
 
 }
@@ -56,16 +62,28 @@ int MovementImport::run(
     if (result.read <= 0)
         return result.read;
 
+    // The files are copied first so the import can be undone (Strumenti > Annulla ultima
+    // importazione): the side file and the twin a new category gets.
+    ImportUndoTarget target;
+    target.sourceFile = csvFile;
+    target.category = category;
+    target.yearText = yearText;
+    target.side = sideName(suffix);
+    target.rows = result.kept;
+    const QStringList twins = { categoryFilePath(yearFolder, category, QStringLiteral("IN")),
+        categoryFilePath(yearFolder, category, QStringLiteral("OUT")) };
+    ImportUndo::Snapshot undo = ImportUndo().begin(target, QStringList { sideFile } + twins);
+
     m_wroteFiles = true;
     m_dc.SaveFormat.Save(table, sideFile);
 
-    for (const QString& twin : { QStringLiteral("IN"), QStringLiteral("OUT") }) {
-        const QString twinFile = categoryFilePath(yearFolder, category, twin);
+    for (const QString& twinFile : twins) {
         if (!QFileInfo::exists(twinFile)) {
             resetToMovementTable(table);
             m_dc.SaveFormat.Save(table, twinFile);
         }
     }
+    undo.finish();
     return result.kept;
 }
 

@@ -8,6 +8,7 @@
 #include "app/TFormNuovaCategoria.h"
 #include "app/TablesMenu.h"
 #include "app/TerminationSignals.h"
+#include "app/UndoImportMenu.h"
 #include "base/AppInfo.h"
 #include "diag/ExceptionReport.h"
 #include "platform/SingleInstance.h"
@@ -66,6 +67,7 @@ int RunContivo(int argc, char** argv)
         InstallSettingsCommand(mainWindow);
         InstallHelpCommands(mainWindow);
         InstallTableCommands(mainWindow, dataModule);
+        InstallUndoImportCommand(mainWindow);
         mainWindow.show();
         QApplication::exec();
     });

@@ -178,6 +178,8 @@ void TFormContivoMain::buildMenus()
     addCommand(toolsMenu, QStringLiteral("Esporta Backup"), QStringLiteral("PopEsportaBackup"));
     addCommand(toolsMenu, QStringLiteral("Importa Backup"), QStringLiteral("PopImportaBackup"));
     addCommand(toolsMenu, QStringLiteral("Gestione Backup"), QStringLiteral("PopGestioneBackup"));
+    addCommand(
+        toolsMenu, QStringLiteral("Annulla ultima importazione"), QStringLiteral("PopAnnullaImportazione"));
     toolsMenu->addSeparator();
     addCommand(toolsMenu, QStringLiteral("Impostazioni"), QStringLiteral("PopImpostazioni"));
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Ai&uto"));

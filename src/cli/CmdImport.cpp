@@ -1,3 +1,4 @@
+#include "base/DateTime.h"
 #include "cli/CliIo.h"
 #include "cli/Commands.h"
 #include "import/ImportCSV.h"
@@ -5,18 +6,77 @@
 #include "storage/TableFile.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
 
 namespace contivo::cli {
 
-// import --interface HDR --csv FILE [--append] [--year YEAR] TABLEFILE
+namespace {
+
+QJsonValue fieldJson(const Field& field)
+{
+    if (field.IsNull())
+        return QJsonValue();
+    switch (field.DataType()) {
+    case FieldType::Date:
+        return dt::toDate(field.AsFloat()).toString(Qt::ISODate);
+    case FieldType::DateTime:
+        return dt::toDateTime(field.AsFloat()).toString(Qt::ISODate);
+    case FieldType::Time:
+        return dt::toDateTime(field.AsFloat()).time().toString(Qt::ISODate);
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD:
+        return field.AsFloat();
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::AutoInc:
+        return static_cast<double>(field.AsInteger());
+    case FieldType::Boolean:
+        return field.AsBoolean();
+    default:
+        return field.AsString();
+    }
+}
+
+// The rows from position first on, each an object of its fields, and the engine's errors and
+// warnings: {"rows": [{"Data": "2024-03-15", ...}], "errors": [...], "warnings": [...]}.
+QByteArray dryRunJson(RecordTable& table, int first, const ImportCSV& engine)
+{
+    QJsonArray rows;
+    int position = 0;
+    for (table.First(); !table.Eof(); table.Next(), ++position) {
+        if (position < first)
+            continue;
+        QJsonObject row;
+        for (int i = 0; i < table.FieldCount(); ++i)
+            row[table.Fields(i).FieldName()] = fieldJson(table.Fields(i));
+        rows.append(row);
+    }
+    QJsonObject out;
+    out[QStringLiteral("rows")] = rows;
+    out[QStringLiteral("errors")] = QJsonArray::fromStringList(engine.Errors());
+    out[QStringLiteral("warnings")] = QJsonArray::fromStringList(engine.Warnings());
+    return QJsonDocument(out).toJson(QJsonDocument::Indented);
+}
+
+}
+
+// import --interface HDR --csv FILE [--append] [--year YEAR] [--dry-run] TABLEFILE
 // Reads a CSV file into a movement table and saves it; with --append the existing table file is
 // loaded first, with --year only the imported rows of that year are kept (their month set from
 // the date; rows already in the file stay as they are). When no row is imported the table file is
 // left as it was and the command fails with the row errors. The CSV file "-" is standard input.
+// With --dry-run nothing is written: the rows that would be imported and the errors are printed as
+// JSON (exit 1 when no row would be).
 int cmdImport(const QStringList& raw)
 {
     const Args args(raw, { QStringLiteral("interface"), QStringLiteral("csv"), QStringLiteral("year") },
-        { QStringLiteral("append") });
+        { QStringLiteral("append"), QStringLiteral("dry-run") });
     if (!args.ok() || args.positional().size() != 1 || !args.value(QStringLiteral("interface"))
         || !args.value(QStringLiteral("csv")))
         return 2;
@@ -31,6 +91,7 @@ int cmdImport(const QStringList& raw)
     if (isStdStream(tableFile))
         return 2; // read and replaced in place: a real file only
     const bool append = args.flag(QStringLiteral("append"));
+    const bool dryRun = args.flag(QStringLiteral("dry-run"));
 
     try {
         RecordTable table(QStringLiteral("TabellaImport"));
@@ -51,6 +112,16 @@ int cmdImport(const QStringList& raw)
         int count = engine.Import(table, *args.value(QStringLiteral("interface")), csv.path(), append);
         if (year && count > 0)
             count -= filterYearFrom(table, *year, before);
+        if (dryRun) {
+            progress.done();
+            const QByteArray json = dryRunJson(table, before, engine);
+            std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+            if (count <= 0) {
+                printErr(QStringLiteral("No row would be imported"));
+                return 1;
+            }
+            return 0;
+        }
         progress.update(QStringLiteral("%1 rows read, saving %2").arg(count).arg(tableFile));
         if (count <= 0) {
             progress.done();

@@ -4,6 +4,7 @@
 #include "base/SystemFormats.h"
 #include "config/Startup.h"
 #include "import/SuggestedInterfaceWindow.h"
+#include "import/ImportUndo.h"
 #include "ledger/AmountEdit.h"
 #include "ledger/LedgerDates.h"
 #include "ledger/LedgerDrawing.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace contivo::ledger {
 
@@ -782,10 +784,27 @@ void TFormDettagliCategoria::importSide(Side& l)
                 ShowWarning(noMovementText(file, importResult, m_ledger.Anno()));
                 return;
             }
+            // The side file is copied first so the import can be undone from the main window.
+            ImportUndoTarget target;
+            target.sourceFile = file;
+            target.category = m_ledger.NomeCategoria();
+            target.yearText = QString::number(m_ledger.Anno());
+            target.side = sideWord;
+            target.rows = importResult.kept;
+            std::optional<ImportUndo::Snapshot> undo;
+            try {
+                undo.emplace(ImportUndo().begin(target, { m_ledger.sideFilePath(l.suffix) }));
+            } catch (...) {
+                // Without the copies nothing is saved: the side comes back from its file.
+                m_ledger.reloadSides();
+                TabMesiChange();
+                throw;
+            }
             ShowInfo(QStringLiteral("Importazione conclusa. Importati ") + QString::number(importResult.kept)
                 + QStringLiteral(" movimenti.") + importDetailText(importResult.details)
                 + importSkippedText(importResult.skipped));
             m_ledger.SalvaMovimenti(t, l.suffix);
+            undo->finish();
             TabMesiChange();
         } catch (...) {
             cancelPendingEdit(t);

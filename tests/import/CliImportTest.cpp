@@ -4,6 +4,9 @@
 #include "storage/TableFile.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 using namespace contivo;
@@ -212,4 +215,63 @@ TEST_F(CliImport, SuggestedInterfaceImportsEachSide)
     const Result missing = runCli({ "suggest-interface", path("nessuno.csv") });
     EXPECT_EQ(missing.code, 1);
     EXPECT_FALSE(missing.err.isEmpty());
+}
+
+TEST_F(CliImport, DryRunPrintsTheRowsAndTheErrorsAndChangesNothing)
+{
+    const QString hdr = QStringLiteral(CONTIVO_SOURCE_DIR "/resources/Interfacce/Movimenti.hdr");
+    const QString table = path("Casa.OUT");
+    ASSERT_EQ(runCli({ "import", "--interface", hdr, "--csv",
+                         writeLines("old.csv", { "h", R"("02/01/2024";"Vecchio";"a";"5")" }), table })
+                  .code,
+        0);
+    const QByteArray before = bytesOf(table);
+    const QString csv = writeLines("m.csv",
+        { "h", R"("15/03/2024";"Spesa";"Pane";"1.234,50")", R"("bad";"x";"y";"1")",
+            R"("02/01/2023";"Vecchio";"z";"5")", R"("16/03/2024";"Spesa";"Latte";"tre")" });
+
+    struct Case {
+        QStringList options;
+        QStringList comments; // of the rows that would be imported
+        QList<int> months;
+    };
+    const Case cases[] = {
+        { {}, { "Pane", "z" }, { 0, 0 } },
+        { { "--append", "--year", "2024" }, { "Pane" }, { 3 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const Result r = runCli(QStringList { "import", "--dry-run", "--interface", hdr, "--csv", csv }
+            + c.options + QStringList { table });
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        QJsonParseError error {};
+        const QJsonObject out = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+        const QJsonArray rows = out.value("rows").toArray();
+        ASSERT_EQ(rows.size(), c.comments.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].toObject().value("Commento").toString(), c.comments[i]);
+            EXPECT_EQ(rows[i].toObject().value("Mese").toInt(), c.months[i]);
+        }
+        const QJsonObject first = rows[0].toObject();
+        EXPECT_EQ(first.value("Data").toString(), "2024-03-15");
+        EXPECT_EQ(first.value("Tipologia").toString(), "Spesa");
+        EXPECT_EQ(first.value("Movimento").toDouble(), 1234.5);
+        EXPECT_TRUE(first.value("Saldo").isNull());
+        EXPECT_EQ(out.value("errors").toArray(),
+            QJsonArray({ "Error in record 2: 'bad' is not a valid date",
+                "Error in record 4: 'tre' is not a valid number" }));
+        EXPECT_TRUE(bytesOf(table) == before) << "a dry run writes nothing";
+    }
+
+    // Nothing that would be imported: the errors all the same, exit 1, still nothing written.
+    const QString failing = writeLines("bad.csv", { "h", R"("bad";"x";"y";"1")" });
+    const Result r
+        = runCli({ "import", "--dry-run", "--interface", hdr, "--csv", failing, path("Nuova.OUT") });
+    EXPECT_EQ(r.code, 1);
+    const QJsonObject out = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_TRUE(out.value("rows").toArray().isEmpty());
+    EXPECT_EQ(out.value("errors").toArray().size(), 1);
+    EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path("Nuova.OUT")));
 }
