@@ -15,9 +15,9 @@
 #include "support/Guard.h"
 #include "support/Help.h"
 #include "support/MessageBoxes.h"
+#include "support/TFormSuggerimenti.h"
 #include "support/Widgets.h"
 #include "tables/TFormRicercaInTabella.h"
-#include "support/TFormSuggerimenti.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -362,6 +362,13 @@ void TFormTabellaBase::SaveTable()
     SalvaTabella(dataSet(), QStringLiteral("Tabelle"), TableName(dataSet()), 1);
 }
 
+void TFormTabellaBase::SaveImportedTable(const QString& csvFile, int rows)
+{
+    Q_UNUSED(csvFile);
+    Q_UNUSED(rows);
+    SaveTable();
+}
+
 void TFormTabellaBase::ReloadTable()
 {
     CaricaTabella(dataSet(), QStringLiteral("Tabelle"), TableName(dataSet()));
@@ -580,7 +587,7 @@ void TFormTabellaBase::importCsv(bool append)
                        + QStringLiteral(" righe. Sono stati rilevati errori su ") + QString::number(errors)
                        + QStringLiteral(" righe. Vuoi confermare l'importazione?"))
             == IDYES) {
-            SaveTable();
+            SaveImportedTable(csv, added);
         } else {
             ReloadTable();
         }

@@ -47,6 +47,9 @@ public:
     virtual void WindowClosing();
     virtual void PrintToPrinter();
     virtual void SaveTable();
+    /// Saves the table after an import of csvFile that brought in rows (SaveTable by default; a
+    /// window whose imports can be undone records the copies around the save).
+    virtual void SaveImportedTable(const QString& csvFile, int rows);
     virtual void ReloadTable();
     virtual QString TableName(RecordTable& dataSet);
     /// The required controls (none in the base window); the caller frees the list.

@@ -1,5 +1,6 @@
 #include "tables/TFormTblTipologie.h"
 
+#include "import/ImportUndo.h"
 #include "storage/TDC.h"
 #include "support/DialogProvider.h"
 #include "support/Guard.h"
@@ -83,6 +84,13 @@ RecordTable& TFormTblTipologie::TableDataSet()
 QString TFormTblTipologie::WindowTitle()
 {
     return QStringLiteral("Elenco tipologie movimenti");
+}
+
+void TFormTblTipologie::SaveImportedTable(const QString& csvFile, int rows)
+{
+    ImportUndo::Snapshot undo = beginTypesTableImport(csvFile, rows);
+    SaveTable();
+    undo.finish();
 }
 
 void TFormTblTipologie::WindowShown()

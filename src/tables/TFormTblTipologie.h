@@ -23,6 +23,9 @@ public:
     RecordTable& TableDataSet() override;
     QString WindowTitle() override;
     void WindowShown() override;
+    /// Copies Tipologie.DAT before the imported rows are saved, so "Annulla ultima importazione"
+    /// can put it back.
+    void SaveImportedTable(const QString& csvFile, int rows) override;
 
     /// The colour dialog's request: the title it shows.
     static QString colourDialogTitle();

@@ -4,8 +4,9 @@
 #include "ToolCheck.h"
 
 #include "export/PrintGrid.h"
-#include "tables/TFormRicercaInTabella.h"
+#include "import/ImportUndo.h"
 #include "support/TFormSuggerimenti.h"
+#include "tables/TFormRicercaInTabella.h"
 #include "tables/TFormTblTipologie.h"
 
 #include <QAction>
@@ -299,6 +300,25 @@ TEST_F(TypesImportTest, FromZeroReplacesTheTableAndReportsTheBadRows)
     EXPECT_EQ(typesInFile(), (QStringList { "Casa=255", "Svago=65280" }));
     EXPECT_EQ(typesInMemory(), typesInFile());
     EXPECT_EQ(w->grid()->model()->rowCount(), 2);
+}
+
+// A confirmed import keeps a copy of the types file: undoing it puts the file back byte for byte.
+TEST_F(TypesImportTest, AConfirmedImportCanBeUndone)
+{
+    const QByteArray before = readFile(typesFile());
+    ScriptedDialogProvider dialogs;
+    open();
+    import("PopupAggiungiInCoda", "\"Casa\";\"255\"\r\n", { IDYES, IDYES }, dialogs);
+    ASSERT_EQ(typesInFile(), (QStringList { "Vecchia=1", "Casa=255" }));
+
+    const ImportUndo store;
+    const std::optional<ImportUndoRecord> record = store.last();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->target.rows, 1);
+    EXPECT_EQ(record->target.sourceFile, csv);
+    store.undo(*record);
+    EXPECT_EQ(readFile(typesFile()), before);
+    EXPECT_FALSE(store.canUndo());
 }
 
 TEST_F(TypesImportTest, AppendingKeepsTheRowsAndNoRestoresTheFile)
