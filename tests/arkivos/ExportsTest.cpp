@@ -1,6 +1,7 @@
 // The library as the program sees it: loaded by path, its C functions found by name.
 #include "ArchiveFixture.h"
 
+#include "LibrarySymbols.h"
 #include "ToolCheck.h"
 
 #include <QLibrary>
@@ -122,16 +123,7 @@ TEST(ArkivosLibrary, ExportsExactlyItsFunctions)
 {
     CONTIVO_REQUIRE_TOOL(
         contivo::tests::toolOnPath("nm"), "nm (package binutils) to list the library's symbols");
-    QProcess nm;
-    nm.start("nm", { "-D", "--defined-only", ARKIVOS_FILE });
-    ASSERT_TRUE(nm.waitForFinished(30000));
-    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
-    std::set<std::string> names;
-    for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() == 3)
-            names.insert(parts[2].toStdString());
-    }
+    const std::set<std::string> names = contivo::tests::exportedSymbols(QStringLiteral(ARKIVOS_FILE));
     const std::set<std::string> expected = { "_InitBackup", "_DeinitBackup", "_AddPath", "_ShowModal",
         "_ComprimiBackup", "_EstraiBackup", "_GetBackupPath", "_VerificaBackup", "_GetBackupError" };
     EXPECT_EQ(names, expected);

@@ -106,7 +106,9 @@ TEST_F(ReportCli, EngineFormatsWriteTheMonthsReport)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
     ASSERT_TRUE(text.waitForFinished(60000));
-    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    // The PDF keeps the font's ligatures ("aﬃtto"): compared in compatibility form, as viewers search.
+    const QString words
+        = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     for (const char* expected : { "Casa", "stipendio", "spesa", "affitto" })
         EXPECT_TRUE(words.contains(QLatin1String(expected))) << expected << " missing in:\n"
                                                              << words.toStdString();

@@ -1,3 +1,4 @@
+#include "LibrarySymbols.h"
 #include "RecordReader.h"
 #include "ToolCheck.h"
 #include "tabulon/Tabulon.h"
@@ -226,16 +227,7 @@ TEST(TabulonLibrary, ExportsExactlyItsInterfaceNames)
 {
     CONTIVO_REQUIRE_TOOL(
         contivo::tests::toolOnPath("nm"), "nm (package binutils) to list the library's symbols");
-    QProcess nm;
-    nm.start("nm", { "-D", "--defined-only", TABULON_LIBRARY_FILE });
-    ASSERT_TRUE(nm.waitForFinished(30000));
-    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
-    std::set<std::string> names;
-    for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() == 3)
-            names.insert(parts[2].toStdString());
-    }
+    const std::set<std::string> names = contivo::tests::exportedSymbols(QStringLiteral(TABULON_LIBRARY_FILE));
     const std::set<std::string> expected { "_XlsInit", "_XlsDeinit", "_SaveToFile", "_Save", "_AddStringCell",
         "_AddDoubleCell", "_AddIntegerCell", "_SetColumnWidth", "_SetColumnsWidth", "_SetPrintHeader",
         "_SetPrintFooter", "_SetLeftMargin", "_SetRightMargin", "_SetTopMargin", "_SetBottomMargin",
