@@ -35,25 +35,25 @@ struct MeasureCache {
     }
 };
 
-const QFontMetricsF& metricsFor(const FontSpec& spec)
+const QFontMetricsF& metricsFor(const TextFont& style)
 {
     static MeasureCache cache;
     // Most calls measure with the font of the call before: skip building the key then.
-    static FontSpec lastSpec;
+    static TextFont lastStyle;
     static const QFontMetricsF* last = nullptr;
-    if (last && spec == lastSpec)
+    if (last && style == lastStyle)
         return *last;
     const QString key
-        = QStringLiteral("%1|%2|%3|%4").arg(spec.family).arg(spec.size).arg(spec.bold).arg(spec.italic);
+        = QStringLiteral("%1|%2|%3|%4").arg(style.family).arg(style.size).arg(style.bold).arg(style.italic);
     auto it = cache.metrics.find(key);
     if (it == cache.metrics.end())
-        it = cache.metrics.insert(key, std::make_shared<QFontMetricsF>(MakeFont(spec), &cache.device));
-    lastSpec = spec;
+        it = cache.metrics.insert(key, std::make_shared<QFontMetricsF>(MakeFont(style), &cache.device));
+    lastStyle = style;
     last = it->get();
     return *last;
 }
 
-QString cutToWidth(const QString& text, const FontSpec& font, double width)
+QString cutToWidth(const QString& text, const TextFont& font, double width)
 {
     if (TextMeasure::width(font, text) <= width)
         return text;
@@ -71,7 +71,7 @@ QString cutToWidth(const QString& text, const FontSpec& font, double width)
     return text.left(lo).trimmed() + kEllipsis;
 }
 
-QStringList wrapToWidth(const QString& text, const FontSpec& font, double width)
+QStringList wrapToWidth(const QString& text, const TextFont& font, double width)
 {
     QStringList lines;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
@@ -102,28 +102,28 @@ QStringList wrapToWidth(const QString& text, const FontSpec& font, double width)
 
 }
 
-QFont MakeFont(const FontSpec& spec, double scale)
+QFont MakeFont(const TextFont& style, double scale)
 {
-    QFont font(spec.family);
-    font.setPointSizeF(spec.size * scale);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+    QFont font(style.family);
+    font.setPointSizeF(style.size * scale);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::ForceOutline);
     return font;
 }
 
-double TextMeasure::width(const FontSpec& font, const QString& text)
+double TextMeasure::width(const TextFont& font, const QString& text)
 {
     return metricsFor(font).horizontalAdvance(text) * kMmPerMeasurePixel;
 }
 
-double TextMeasure::lineHeight(const FontSpec& font)
+double TextMeasure::lineHeight(const TextFont& font)
 {
     return metricsFor(font).height() * kMmPerMeasurePixel;
 }
 
-QStringList TextMeasure::fit(const QString& text, FontSpec& font, TextFit fit, double width, double height)
+QStringList TextMeasure::fit(const QString& text, TextFont& font, TextFit fit, double width, double height)
 {
     // A small reserve so the drawing on any device (whose glyph advances round differently)
     // stays inside the box.
@@ -694,14 +694,14 @@ private:
         const double bottom = std::floor(minValue / step) * step;
         const double span = std::max(step, top - bottom);
 
-        FontSpec small;
+        TextFont small;
         small.size = 7;
-        FontSpec titleFont;
+        TextFont titleFont;
         titleFont.size = 9;
         titleFont.bold = true;
         const QRectF area = chart.rect;
         auto addText
-            = [&](const QRectF& rect, const QString& text, const FontSpec& font, Qt::Alignment align) {
+            = [&](const QRectF& rect, const QString& text, const TextFont& font, Qt::Alignment align) {
                   PreparedItem item;
                   item.kind = PreparedItem::Kind::Text;
                   item.rect = rect;

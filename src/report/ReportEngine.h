@@ -21,7 +21,7 @@ struct PreparedItem {
     QRectF rect; ///< Line: from topLeft to bottomRight
     QString text; ///< the whole text (before fitting); what find and the text exports read
     QStringList lines; ///< the text as drawn: wrapped or cut to the width
-    FontSpec font; ///< the font as drawn (a shrunk size included)
+    TextFont font; ///< the font as drawn (a shrunk size included)
     Qt::Alignment align = Qt::AlignLeft;
     QColor color = Qt::black;
     QColor fill;
@@ -52,15 +52,15 @@ inline constexpr double kTextPadding = 0.6;
 /// same way the renderer draws.
 class TextMeasure {
 public:
-    static double width(const FontSpec& font, const QString& text);
-    static double lineHeight(const FontSpec& font);
+    static double width(const TextFont& font, const QString& text);
+    static double lineHeight(const TextFont& font);
     /// The lines of a text fitted to a box: cut with "…", wrapped, or in a smaller font.
     /// font.size may be reduced (Shrink, or a box lower than the font's line).
-    static QStringList fit(const QString& text, FontSpec& font, TextFit fit, double width, double height);
+    static QStringList fit(const QString& text, TextFont& font, TextFit fit, double width, double height);
 };
 
 /// The font as the renderer and the measure build it (no hinting, so widths scale linearly).
-QFont MakeFont(const FontSpec& spec, double scale = 1.0);
+QFont MakeFont(const TextFont& style, double scale = 1.0);
 
 /// Where the preparing stands, for progress: pages made so far. Returning false cancels.
 using PrepareProgress = std::function<bool(int pagesDone)>;

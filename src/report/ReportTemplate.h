@@ -13,12 +13,12 @@
 namespace contivo::report {
 
 /// A font of a template: family, size in points, bold, italic.
-struct FontSpec {
+struct TextFont {
     QString family = QStringLiteral("DejaVu Sans");
     double size = 9;
     bool bold = false;
     bool italic = false;
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const TextFont&) const = default;
 };
 
 /// What a text does when it does not fit its width: cut with "…", wrap onto more lines (the band
@@ -30,7 +30,7 @@ struct TextObject {
     QRectF rect;
     std::vector<TextPiece> pieces;
     Qt::Alignment align = Qt::AlignLeft;
-    FontSpec font;
+    TextFont font;
     QColor color = Qt::black;
     QColor negativeColor; ///< colour of a negative number (invalid: the text's colour)
     QColor fill; ///< background (invalid: none)
