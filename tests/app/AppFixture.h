@@ -4,6 +4,7 @@
 // folders in a temporary folder, the data module created as at start-up, a fixed date, Italian
 // formats, scripted dialogs and modal windows, recorded balloons.
 
+#include "CopyTree.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
 
@@ -48,8 +49,7 @@ void writeOlderMovements(const QString& path, const std::vector<Row>& rows);
 void writeText(const QString& path, const QByteArray& bytes);
 /// Reads a movement table file: its field names and its rows in file order.
 std::vector<Row> readMovements(const QString& path, QStringList* fieldNames = nullptr);
-/// Copies a folder tree.
-void copyTree(const QString& from, const QString& to);
+using contivo::tests::copyTree;
 
 class AppFixture : public ::testing::Test {
 protected:

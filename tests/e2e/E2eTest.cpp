@@ -1,5 +1,6 @@
 // The real program, started as a user would start it (under a virtual X display when xvfb-run is
 // installed), picks up a movements file dropped into its watched folder.
+#include "CopyTree.h"
 #include "ToolCheck.h"
 #include "storage/RecordTable.h"
 #include "storage/TableFile.h"
@@ -20,22 +21,9 @@
 #include <sys/stat.h>
 
 using namespace contivo;
+using contivo::tests::copyTree;
 
 namespace {
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            QFile::copy(source, target);
-    }
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -3,6 +3,7 @@
 //   help_shots HELP_IMG_FOLDER [REVIEW_FOLDER]
 // The help pictures go to the first folder; the viewer on the main window's page goes to the
 // second one when it is given.
+#include "CopyTree.h"
 #include "app/LedgerLink.h"
 #include "app/TFormContivoMain.h"
 #include "app/TFormNuovaCategoria.h"
@@ -35,6 +36,7 @@
 #include <cstdio>
 
 using namespace contivo;
+using contivo::tests::copyTree;
 
 namespace {
 
@@ -45,20 +47,6 @@ struct Movement {
     const char* comment;
     double amount;
 };
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            QFile::copy(source, target);
-    }
-}
 
 void writeSide(const QString& path, const std::vector<Movement>& rows)
 {
