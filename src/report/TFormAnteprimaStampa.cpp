@@ -150,7 +150,7 @@ TFormAnteprimaStampa::TFormAnteprimaStampa(QWidget* parent, const QString& langu
     , m_context(std::make_unique<TContesto>(QStringLiteral("ContestoStampa")))
     , m_language(language)
 {
-    setObjectName(QStringLiteral("TFormAnteprimaStampa"));
+    setObjectName(QStringLiteral("FormAnteprimaStampa"));
     setWindowTitle(QStringLiteral("Anteprima di stampa"));
     resize(695, 480);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);

@@ -133,7 +133,7 @@ TEST_F(PreviewWindow, BarMenuAndExportMenuAreComplete)
     QFile::remove(HelpPagePath(window.get()));
     QTest::keyRelease(window.get(), Qt::Key_F1);
     EXPECT_TRUE(QFileInfo::exists(HelpPagePath(window.get())));
-    EXPECT_TRUE(HelpPagePath(window.get()).endsWith(QStringLiteral("TFormAnteprimaStampa.htm")));
+    EXPECT_TRUE(HelpPagePath(window.get()).endsWith(QStringLiteral("/FormAnteprimaStampa.htm")));
     const auto* popup = window->findChild<QMenu*>(QStringLiteral("PopupEsportaStampa"));
     ASSERT_NE(popup, nullptr);
     QStringList items;
@@ -334,7 +334,7 @@ TEST_F(PreviewWindow, RegisteredRoutesPreviewAndExport)
             sawBankers = sawBankers || item.text == QStringLiteral("1,12");
     });
     reportRoutes().preview(nullptr, request);
-    EXPECT_EQ(runner.ran(), QStringList { QStringLiteral("TFormAnteprimaStampa") });
+    EXPECT_EQ(runner.ran(), QStringList { QStringLiteral("FormAnteprimaStampa") });
     EXPECT_EQ(shownTitle, QStringLiteral("Anteprima di stampa - Situazione"));
     EXPECT_EQ(shownPages, QStringLiteral("1/1"));
     EXPECT_TRUE(sawBankers);
