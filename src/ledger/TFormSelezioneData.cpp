@@ -12,7 +12,6 @@
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -46,6 +45,7 @@ TFormSelezioneData::TFormSelezioneData(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormSelezioneData"));
+    EnableHelpKey(this);
     setWindowTitle(QStringLiteral("Selezionare data"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(207, 268);
@@ -245,15 +245,6 @@ void TFormSelezioneData::showEvent(QShowEvent* event)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-}
-
-void TFormSelezioneData::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(this);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 DateDialogFactory setDateDialogFactory(DateDialogFactory f)

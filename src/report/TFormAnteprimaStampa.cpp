@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -151,6 +150,7 @@ TFormAnteprimaStampa::TFormAnteprimaStampa(QWidget* parent, const QString& langu
     , m_language(language)
 {
     setObjectName(QStringLiteral("FormAnteprimaStampa"));
+    EnableHelpKey(this);
     setWindowTitle(QStringLiteral("Anteprima di stampa"));
     resize(695, 480);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -347,15 +347,6 @@ void TFormAnteprimaStampa::showEvent(QShowEvent* event)
     QScrollBar* bar = m_preview->verticalScrollBar();
     if (isVisible() && bar->isVisible() && bar->isEnabled())
         m_preview->setFocus();
-}
-
-void TFormAnteprimaStampa::keyReleaseEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(this);
-        return;
-    }
-    TModalForm::keyReleaseEvent(event);
 }
 
 void TFormAnteprimaStampa::closeEvent(QCloseEvent* event)

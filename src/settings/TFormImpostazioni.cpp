@@ -130,6 +130,7 @@ TFormImpostazioni::TFormImpostazioni(TConfigurazione& store, QWidget* parent)
     , m_themeColor(colorFromValue(kDefaultThemeColor))
 {
     setObjectName(QStringLiteral("FormImpostazioni"));
+    EnableHelpKey(this);
     setWindowTitle(QStringLiteral("Impostazioni"));
     resize(580, 423);
     buildLayout();
@@ -745,10 +746,6 @@ void TFormImpostazioni::reject()
 
 void TFormImpostazioni::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(this);
-        return;
-    }
     if (event->key() == Qt::Key_Escape) {
         guarded([this] { BtnAnnullaClick(); });
         return;

@@ -223,13 +223,13 @@ void TFormTabellaBase::buildWindow()
         &TFormTabellaBase::BtnEliminaClick);
     main->addWidget(bottom);
 
-    // The window sees keys before its controls (F1 anywhere in it); the same filter sees the
-    // grid's keys and clicks and the "..." panel's click.
+    // The filter sees the grid's keys and clicks and the "..." panel's click.
     qApp->installEventFilter(this);
 }
 
 void TFormTabellaBase::FormCreate()
 {
+    EnableHelpKey(this);
     m_dataSet = &TableDataSet();
     m_model = new RecordTableModel(m_dataSet, this);
     m_model->setObjectName(QStringLiteral("GridSource"));
@@ -411,15 +411,6 @@ bool TFormTabellaBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F1 && !key->isAutoRepeat() && watched->isWidgetType()) {
-            auto* w = static_cast<QWidget*>(watched);
-            // Once per key: at the widget the key is delivered to first.
-            const QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w;
-            if (w == target && w->window() == this) {
-                guarded([this] { ShowHelp(this); });
-                return true;
-            }
-        }
         if (watched == m_grid && !key->isAutoRepeat()) {
             guarded([this, k = key->key()] { GridKeyUp(k); });
         }
