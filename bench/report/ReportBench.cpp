@@ -2,10 +2,13 @@
 // (about 1 000 A4 pages). Measures preparing every page, preparing and writing the standard PDF
 // page by page (the pages already written are not kept), and what the preview needs before it
 // shows its first page. Each reports its pages and the pages made per second of CPU time.
+// The page exporter writes the same prepared report as a PDF of page pictures and as one JPEG
+// file per page (ms_per_page), and the steps of one page picture are measured apart.
 
 #include "base/DateTime.h"
 #include "report/ReportEngine.h"
 #include "report/ReportOutput.h"
+#include "report/TExportPagine.h"
 #include "storage/RecordTable.h"
 
 #include <benchmark/benchmark.h>
@@ -125,11 +128,78 @@ void BM_PreviewFirstPage(benchmark::State& state)
     }
 }
 
+/// The report prepared once, for the exporter benchmarks (they measure writing, not preparing).
+const PreparedReport& preparedOnce()
+{
+    static const PreparedReport report = [] {
+        Fixture& f = Fixture::instance();
+        return PrepareReport(f.tmpl, f.request, kNow);
+    }();
+    return report;
+}
+
+void exportPages(benchmark::State& state, bool pdf)
+{
+    const PreparedReport& report = preparedOnce();
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("anno"));
+    TExportPagine exporter;
+    exporter.setSilent(true);
+    exporter.setReport(report);
+    for (auto _ : state) {
+        const bool ok = pdf ? exporter.ExportPagePDF(base) : exporter.ExportPageJPG(base);
+        if (!ok)
+            state.SkipWithError(exporter.lastError().toStdString().c_str());
+    }
+    const double pages = double(report.pages.size());
+    state.counters["pages"] = pages;
+    state.counters["ms_per_page"] = benchmark::Counter(
+        pages * 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    qint64 bytes = 0;
+    for (const QString& file : exporter.writtenFiles())
+        bytes += QFileInfo(file).size();
+    state.counters["kB_per_page"] = double(bytes) / 1024.0 / pages;
+}
+
+void BM_PageExportPdfOfPictures(benchmark::State& state)
+{
+    exportPages(state, true);
+}
+
+void BM_PageExportJpegFiles(benchmark::State& state)
+{
+    exportPages(state, false);
+}
+
+// One page's steps: 0 drawing the 24-bit picture, 1 reducing it to 8 bits, 2 the JPEG.
+void BM_PagePictureStep(benchmark::State& state)
+{
+    const PreparedReport& report = preparedOnce();
+    const PreparedPage& page = report.pages[report.pages.size() / 2];
+    const QImage picture = PagePicture(report, page);
+    const QImage reduced = ReduceTo8Bit(picture);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            benchmark::DoNotOptimize(PagePicture(report, page));
+            break;
+        case 1:
+            benchmark::DoNotOptimize(ReduceTo8Bit(picture));
+            break;
+        default:
+            benchmark::DoNotOptimize(EncodeJpeg(reduced));
+        }
+    }
+}
+
 }
 
 BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPdfStreamed)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PageExportPdfOfPictures)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PageExportJpegFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PagePictureStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -2,6 +2,7 @@
 
 #include "report/ReportApi.h"
 #include "report/ReportOutput.h"
+#include "report/TExportPagine.h"
 #include "report/TFormAnteprimaStampa.h"
 #include "support/Guard.h"
 #include "support/Seams.h"
@@ -29,10 +30,11 @@ void previewRoute(QWidget* owner, const ReportRequest& request)
 
 void exportRoute(const ReportRequest& request, const QString& format, const QString& path)
 {
-    if (!ExportFormats().contains(format.toLower()))
+    const QString pageExtension = PageExportExtension(format);
+    if (!ExportFormats().contains(format.toLower()) && pageExtension.isEmpty())
         throw std::runtime_error(
             QStringLiteral("Formato di esportazione sconosciuto \"%1\" (si può usare: %2).")
-                .arg(format, ExportFormats().join(QStringLiteral(", ")))
+                .arg(format, (ExportFormats() + PageExportFormats()).join(QStringLiteral(", ")))
                 .toStdString());
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw std::runtime_error("La stampa ha bisogno dei caratteri del sistema grafico (QGuiApplication).");
@@ -46,7 +48,20 @@ void exportRoute(const ReportRequest& request, const QString& format, const QStr
             tmpl, request, now, [&](PreparedPage&& page, int index, int count) { visit(page, index, count); },
             ignored);
     };
-    ExportReport(header, pages, format, path);
+    if (pageExtension.isEmpty()) {
+        ExportReport(header, pages, format, path);
+        return;
+    }
+    // Pictures of the pages: path is the chosen file; page files get their numbers after its
+    // name without the extension.
+    TExportPagine exporter;
+    exporter.setSilent(true);
+    exporter.setReport(header, pages);
+    ExportPagesByExtension(exporter, pageExtension, PageExportBaseName(path));
+    if (!exporter.lastError().isEmpty())
+        throw std::runtime_error(
+            (QString::fromUtf8(kPageExportFailed) + QStringLiteral(": ") + exporter.lastError())
+                .toStdString());
 }
 
 }

@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "report/ReportOutput.h"
 #include "report/ReportPreviewArea.h"
+#include "report/TExportPagine.h"
 #include "support/Appearance.h"
 #include "support/DialogProvider.h"
 #include "support/Guard.h"
@@ -148,6 +149,7 @@ TFormAnteprimaStampa::TFormAnteprimaStampa(QWidget* parent, const QString& langu
     : TModalForm(parent)
     , m_context(std::make_unique<TContesto>(QStringLiteral("ContestoStampa")))
     , m_language(language)
+    , m_pageExport(std::make_unique<TExportPagine>())
 {
     setObjectName(QStringLiteral("FormAnteprimaStampa"));
     EnableHelpKey(this);
@@ -472,17 +474,18 @@ void TFormAnteprimaStampa::BtnEsportaClick()
 void TFormAnteprimaStampa::exportItem(const ExportMenuEntry& entry)
 {
     const QString format = QString::fromLatin1(entry.format);
-    if (format.isEmpty()) {
-        ShowInfo(QStringLiteral("L'esportazione come %1 non è ancora disponibile.")
-                     .arg(QString::fromUtf8(entry.caption).mid(QStringLiteral("Esporta come ").size())));
-        return;
-    }
     if (!m_report)
         return;
     const QString path = DialogProvider::instance().saveFileName(this, m_exportDialog.request(entry));
     if (path.isEmpty())
         return;
     m_exportDialog.chosen(path);
+    if (format.isEmpty()) {
+        // The page exporter shows its own progress window and its own error message.
+        m_pageExport->setReport(*m_report);
+        ExportPagesByExtension(*m_pageExport, QString::fromLatin1(entry.extension), PageExportBaseName(path));
+        return;
+    }
     // The pages shown are the pages exported: same data, same variables, same rounding.
     const int pages = int(m_report->pages.size());
     std::unique_ptr<QProgressDialog> progress;

@@ -23,6 +23,7 @@ namespace contivo {
 
 namespace report {
 class ReportPreviewArea;
+class TExportPagine;
 }
 
 /// The print context: a named, ordered list of name=value entries through which a template reads
@@ -48,7 +49,7 @@ private:
 
 /// One entry of the export menu: its object name, caption, default extension (with the dot), the
 /// save dialog's filter ("Description|*.EXT" pairs) and the engine's format, or empty for the
-/// formats of the page exporter, which is not available yet.
+/// formats of the page exporter (TExportPagine), whose operation the extension chooses.
 struct ExportMenuEntry {
     const char* objectName;
     const char* caption;
@@ -103,6 +104,8 @@ public:
 
     const report::PreparedReport* preparedReport() const { return m_report ? &*m_report : nullptr; }
     report::ReportPreviewArea* previewArea() const { return m_preview; }
+    /// The page exporter of the window's picture exports.
+    report::TExportPagine& pageExport() { return *m_pageExport; }
 
     void AggiornaNumeroPagina();
     void BtnZoomInClick();
@@ -115,8 +118,7 @@ public:
     void BtnRicercaClick();
     void BtnChiudiPaginaClick();
     void BtnEsportaClick();
-    /// Runs one export item: the save dialog, then the engine's export (or the message that the
-    /// page exporter's format is not available yet).
+    /// Runs one export item: the save dialog, then the engine's export or the page exporter.
     void exportItem(const ExportMenuEntry& entry);
 
 protected:
@@ -143,6 +145,7 @@ private:
     QToolButton* m_btnEsporta = nullptr;
     QMenu* m_popupEsporta = nullptr;
     ExportDialogState m_exportDialog;
+    std::unique_ptr<report::TExportPagine> m_pageExport;
     // Where the last match of find is: page (1-based), item, and the offset after the match.
     int m_findPage = 0;
     int m_findItem = -1;

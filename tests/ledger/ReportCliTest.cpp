@@ -122,6 +122,44 @@ TEST_F(ReportCli, EngineFormatsWriteTheMonthsReport)
     EXPECT_TRUE(file.readAll().contains("affitto"));
 }
 
+// The page exporter's formats: OUT is the chosen file; the page files take their five-digit
+// numbers after its name without the extension, the PDF of page pictures its name in capitals.
+// An unwritable place exits 1 with the exporter's message.
+TEST_F(ReportCli, PagePictureFormatsNameTheirFilesAfterOut)
+{
+    const struct {
+        const char* format;
+        const char* out;
+        const char* written;
+        const char* magic;
+    } cases[] = {
+        { "pdf-image", "m.pdf", "m.PDF", "%PDF-1.4" },
+        { "bmp", "m.bmp", "m00001.BMP", "BM" },
+        { "jpg", "j", "j00001.JPG", "\xFF\xD8\xFF" },
+        { "emf", "m.emf", "m00001.EMF", "\x01\x00\x00\x00" },
+        { "wmf", "m.wmf", "m00001.WMF", "\xD7\xCD\xC6\x9A" },
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        const Result r = runCli(base("mese")
+            + QStringList {
+                "--month", "1", "--format", c.format, m_out.filePath(QString::fromLatin1(c.out)) });
+        ASSERT_EQ(r.code, 0) << c.format << ": " << r.err.toStdString();
+        QFile file(m_out.filePath(QString::fromLatin1(c.written)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.written;
+        EXPECT_TRUE(file.readAll().startsWith(c.magic)) << c.written;
+        expected << QString::fromLatin1(c.written);
+    }
+    expected.sort();
+    EXPECT_EQ(QDir(m_out.path()).entryList(QDir::Files, QDir::Name), expected);
+
+    const Result bad = runCli(base("mese")
+        + QStringList { "--month", "1", "--format", "bmp", m_out.filePath(QStringLiteral("m.PDF/x.bmp")) });
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("Errore nell'esportazione della stampa")))
+        << bad.err.toStdString();
+}
+
 TEST_F(ReportCli, UsageErrorsExitTwoWithTheCommandsUsage)
 {
     const QString out = m_out.filePath(QStringLiteral("u.xls"));

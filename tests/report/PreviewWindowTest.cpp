@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "report/ReportPreviewArea.h"
 #include "report/ReportRoutes.h"
+#include "report/TExportPagine.h"
 #include "report/TFormAnteprimaStampa.h"
 #include "support/Guard.h"
 #include "support/Help.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -208,7 +211,7 @@ TEST_F(PreviewWindow, FindAcrossPagesHighlightsAndSaysWhenMissing)
 }
 
 // The save dialog starts in the application folder, offers the last name again for the same
-// format and clears it for another; the page exporter's formats say they are not available.
+// format and clears it for another; the page exporter's formats write their page files.
 TEST_F(PreviewWindow, ExportDialogNameRulesAndRoutes)
 {
     const auto window = situationWindow(5);
@@ -216,7 +219,9 @@ TEST_F(PreviewWindow, ExportDialogNameRulesAndRoutes)
     const QString first = out.filePath(QStringLiteral("situazione.pdf"));
     const QString text = out.filePath(QStringLiteral("situazione.txt"));
     ScriptedDialogProvider dialogs;
-    dialogs.answerSaveFile(first).answerSaveFile(first).answerSaveFile(text).answerMessage(IDOK);
+    const QString pictures = out.filePath(QStringLiteral("situazione.bmp"));
+    dialogs.answerSaveFile(first).answerSaveFile(first).answerSaveFile(text).answerSaveFile(pictures);
+    window->pageExport().setSilent(true);
     const auto trigger
         = [&](const char* name) { window->findChild<QAction*>(QString::fromLatin1(name))->trigger(); };
     trigger("PopupPdfStandard");
@@ -234,12 +239,45 @@ TEST_F(PreviewWindow, ExportDialogNameRulesAndRoutes)
     EXPECT_EQ(calls[2].file.initialFile, QString());
     EXPECT_EQ(calls[2].file.filter,
         QStringLiteral("File TXT (*.txt *.TXT);;File TXT (Opzioni avanzate) (*.txt *.TXT)"));
-    EXPECT_EQ(calls[3].kind, DialogKind::Message);
-    EXPECT_TRUE(calls[3].text.contains(QStringLiteral("non è ancora disponibile")))
-        << calls[3].text.toStdString();
+    EXPECT_EQ(calls[3].kind, DialogKind::SaveFile);
+    EXPECT_EQ(calls[3].file.initialFile, QString());
+    EXPECT_EQ(calls[3].file.defaultExtension, QStringLiteral("bmp"));
+    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("situazione00001.BMP"))));
     EXPECT_TRUE(QFileInfo(first).size() > 1000);
     EXPECT_TRUE(
         QString::fromLatin1(readWholeFile(text)).contains(QStringLiteral("Situazione al 31/12/2024")));
+}
+
+// Each page-exporter item of the menu writes through the page exporter: the chosen name without
+// its extension, the operation chosen by the item's extension.
+TEST_F(PreviewWindow, PageExporterItemsWriteTheirFiles)
+{
+    const auto window = situationWindow(5);
+    window->pageExport().setSilent(true);
+    const struct {
+        const char* item;
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        { "PopupPdfImmagine", "a.pdf", "a.PDF" },
+        { "PopupBMP", "b.bmp", "b00001.BMP" },
+        { "PopupJPG", "c.jpg", "c00001.JPG" },
+        { "PopupEMF", "d.emf", "d00001.EMF" },
+        { "PopupWMF", "e", "e00001.WMF" },
+    };
+    QTemporaryDir out;
+    QStringList expected;
+    for (const auto& c : cases) {
+        ScriptedDialogProvider dialogs;
+        dialogs.answerSaveFile(out.filePath(QString::fromLatin1(c.chosen)));
+        window->findChild<QAction*>(QString::fromLatin1(c.item))->trigger();
+        expected << QString::fromLatin1(c.written);
+    }
+    expected.sort();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name), expected);
+    const QImage page(out.filePath(QStringLiteral("b00001.BMP")));
+    EXPECT_EQ(page.size(), QSize(794, 1123));
+    EXPECT_TRUE(readWholeFile(out.filePath(QStringLiteral("a.PDF"))).startsWith("%PDF-1.4"));
 }
 
 // A template that cannot be read is reported with the step's message, unit, routine and line,
@@ -346,6 +384,20 @@ TEST_F(PreviewWindow, RegisteredRoutesPreviewAndExport)
     EXPECT_THROW(
         reportRoutes().exportTo(request, QStringLiteral("docx"), out.filePath(QStringLiteral("s.docx"))),
         std::runtime_error);
+    // Pictures of the pages: numbered after the chosen name; a failure names the exporter's message.
+    reportRoutes().exportTo(request, QStringLiteral("bmp"), out.filePath(QStringLiteral("s.bmp")));
+    EXPECT_EQ(QImage(out.filePath(QStringLiteral("s00001.BMP"))).size(), QSize(794, 1123));
+    reportRoutes().exportTo(request, QStringLiteral("pdf-image"), out.filePath(QStringLiteral("s.pdf")));
+    EXPECT_TRUE(readWholeFile(out.filePath(QStringLiteral("s.PDF"))).startsWith("%PDF-1.4"));
+    try {
+        reportRoutes().exportTo(request, QStringLiteral("jpg"), out.filePath(QStringLiteral("s.html/x.jpg")));
+        ADD_FAILURE() << "an unwritable page file was reported as written";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what())
+                        .startsWith(QStringLiteral("Errore nell'esportazione della stampa: ")))
+            << error.what();
+    }
+    QFile::remove(out.filePath(QStringLiteral("s.PDF")));
     request.templatePath = out.filePath(QStringLiteral("Manca.xrt"));
     EXPECT_THROW(
         reportRoutes().exportTo(request, QStringLiteral("pdf"), out.filePath(QStringLiteral("s.pdf"))),
