@@ -3,7 +3,7 @@
 // page by page (the pages already written are not kept), and what the preview needs before it
 // shows its first page. Each reports its pages and the pages made per second of CPU time.
 // The page exporter writes the same prepared report as a PDF of page pictures and as one JPEG
-// file per page (ms_per_page), and the steps of one page picture are measured apart.
+// file per page (s_per_page), and the steps of one page picture are measured apart.
 
 #include "base/DateTime.h"
 #include "report/ReportEngine.h"
@@ -153,8 +153,9 @@ void exportPages(benchmark::State& state, bool pdf)
     }
     const double pages = double(report.pages.size());
     state.counters["pages"] = pages;
-    state.counters["ms_per_page"] = benchmark::Counter(
-        pages * 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds of CPU time per page (shown with an SI prefix: "8.4m" is 8.4 ms).
+    state.counters["s_per_page"] = benchmark::Counter(
+        pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     qint64 bytes = 0;
     for (const QString& file : exporter.writtenFiles())
         bytes += QFileInfo(file).size();
