@@ -25,6 +25,7 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -353,6 +354,12 @@ void TFormAnteprimaStampa::showEvent(QShowEvent* event)
 
 void TFormAnteprimaStampa::closeEvent(QCloseEvent* event)
 {
+    // The page exporter reads the prepared pages while its progress window lets events through:
+    // the window stays until it has finished.
+    if (m_pageExportRunning) {
+        event->ignore();
+        return;
+    }
     TModalForm::closeEvent(event);
 }
 
@@ -481,8 +488,16 @@ void TFormAnteprimaStampa::exportItem(const ExportMenuEntry& entry)
         return;
     m_exportDialog.chosen(path);
     if (format.isEmpty()) {
-        // The page exporter shows its own progress window and its own error message.
+        // The page exporter shows its own progress window (not modal) and its own error message.
+        // Meanwhile the preview takes no command and does not close: the pages being written
+        // are the ones it holds.
         m_pageExport->setReport(*m_report);
+        m_pageExportRunning = true;
+        setEnabled(false);
+        const auto restore = qScopeGuard([this] {
+            m_pageExportRunning = false;
+            setEnabled(true);
+        });
         ExportPagesByExtension(*m_pageExport, QString::fromLatin1(entry.extension), PageExportBaseName(path));
         return;
     }

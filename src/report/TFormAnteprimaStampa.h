@@ -146,6 +146,7 @@ private:
     QMenu* m_popupEsporta = nullptr;
     ExportDialogState m_exportDialog;
     std::unique_ptr<report::TExportPagine> m_pageExport;
+    bool m_pageExportRunning = false;
     // Where the last match of find is: page (1-based), item, and the offset after the match.
     int m_findPage = 0;
     int m_findItem = -1;

@@ -280,6 +280,46 @@ TEST_F(PreviewWindow, PageExporterItemsWriteTheirFiles)
     EXPECT_TRUE(readWholeFile(out.filePath(QStringLiteral("a.PDF"))).startsWith("%PDF-1.4"));
 }
 
+// While the page exporter writes (its progress window lets events through), the preview takes no
+// command and refuses to close; afterwards it is usable again.
+TEST_F(PreviewWindow, PreviewWaitsForThePageExporter)
+{
+    const auto window = situationWindow(5);
+    window->show();
+    struct Probe : report::ExportProgressView {
+        TFormAnteprimaStampa* window = nullptr;
+        QStringList* seen = nullptr;
+        void start(const QString&, int, int) override { }
+        void setRange(int, int) override { }
+        void setText(const QString&) override
+        {
+            window->close();
+            *seen
+                << QStringLiteral("enabled=%1 visible=%2").arg(window->isEnabled()).arg(window->isVisible());
+        }
+        void step() override { }
+        bool cancelled() override { return false; }
+        void finish() override { }
+    };
+    QStringList seen;
+    window->pageExport().setProgressFactory([&] {
+        auto probe = std::make_unique<Probe>();
+        probe->window = window.get();
+        probe->seen = &seen;
+        return std::unique_ptr<report::ExportProgressView>(std::move(probe));
+    });
+    QTemporaryDir out;
+    ScriptedDialogProvider dialogs;
+    dialogs.answerSaveFile(out.filePath(QStringLiteral("p.jpg")));
+    window->findChild<QAction*>(QStringLiteral("PopupJPG"))->trigger();
+    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("p00001.JPG"))));
+    EXPECT_EQ(seen, QStringList { QStringLiteral("enabled=0 visible=1") });
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+}
+
 // A template that cannot be read is reported with the step's message, unit, routine and line,
 // and the window is not shown.
 TEST_F(PreviewWindow, BadTemplateIsReportedAndNotShown)
