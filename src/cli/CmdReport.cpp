@@ -22,7 +22,8 @@ namespace {
 
 /// The report formats that go through the report engine's export routes.
 const QStringList kEngineFormats { QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"),
-    QStringLiteral("xls"), QStringLiteral("rtf"), QStringLiteral("html") };
+    QStringLiteral("xls"), QStringLiteral("rtf"), QStringLiteral("html"), QStringLiteral("rtf-layout"),
+    QStringLiteral("html-layout") };
 
 std::optional<ledger::Summary> summaryByName(const QString& name)
 {

@@ -26,7 +26,8 @@ const Command kCommands[] = {
     { "backup", "backup --data-dir DIR create|verify|restore FILE", cmdBackup },
     { "report",
         "report --data-dir DIR --year Y --category NAME --summary mese|situazione|tipologie|riepilogo "
-        "[--month M] [--date YYYY-MM-DD] --format pdf|txt|csv|xls|rtf|html|summary-xls OUT",
+        "[--month M] [--date YYYY-MM-DD] --format "
+        "pdf|txt|csv|xls|rtf|html|rtf-layout|html-layout|summary-xls OUT",
         cmdReport },
     { "settings", "settings --data-dir DIR get SECTION KEY | set SECTION KEY VALUE | backup | restore",
         cmdSettings },
