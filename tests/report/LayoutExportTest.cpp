@@ -266,6 +266,7 @@ RtfDocument readRtf(const QByteArray& bytes)
             current.text.clear();
         }
     }
+    EXPECT_EQ(depth, 0) << "every group closed";
     return doc;
 }
 
@@ -372,6 +373,10 @@ TEST(LayoutExport, HtmlReadsBackWithPositionsFontsAndPages)
     ASSERT_EQ(lines2.size(), 1u);
     EXPECT_EQ(millimetres(lines2[0].style.at(QStringLiteral("left"))), 29.5);
     EXPECT_EQ(millimetres(lines2[0].style.at(QStringLiteral("width"))), 121);
+
+    // A report without pages: a valid page without page blocks.
+    PreparedReport empty;
+    EXPECT_TRUE(readHtmlPages(ReportLayoutHtml(empty, PagesOf(empty))).empty());
 }
 
 // The same read back from the RTF: frames placed from the page's corner in twips, the paper size,
@@ -431,6 +436,13 @@ TEST(LayoutExport, RtfReadsBackWithFramesFontsAndPageBreaks)
     EXPECT_TRUE(rtf.contains("{\\sp{\\sn shapeType}{\\sv 20}}{\\sp{\\sn fFlipH}{\\sv 1}}"));
     EXPECT_TRUE(rtf.contains("{\\sp{\\sn lineColor}{\\sv 200}}"))
         << "red 200 as red + 256 green + 65536 blue";
+
+    // A report without pages: a valid document without frames or page breaks.
+    PreparedReport empty;
+    const RtfDocument none = readRtf(ReportLayoutRtf(empty, PagesOf(empty)));
+    EXPECT_EQ(none.frames.size(), 0u);
+    EXPECT_EQ(none.pageBreaks, 0);
+    EXPECT_EQ(none.paperw, 11906);
 }
 
 namespace {
