@@ -23,8 +23,9 @@ namespace {
 /// The report formats that go through the report engine's export routes: the engine's filters and
 /// the page exporter's pictures of the pages (one file per page, numbered after OUT's name).
 const QStringList kEngineFormats { QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"),
-    QStringLiteral("xls"), QStringLiteral("rtf"), QStringLiteral("html"), QStringLiteral("pdf-image"),
-    QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("emf"), QStringLiteral("wmf") };
+    QStringLiteral("xls"), QStringLiteral("rtf"), QStringLiteral("html"), QStringLiteral("rtf-layout"),
+    QStringLiteral("html-layout"), QStringLiteral("pdf-image"), QStringLiteral("bmp"), QStringLiteral("jpg"),
+    QStringLiteral("emf"), QStringLiteral("wmf") };
 
 std::optional<ledger::Summary> summaryByName(const QString& name)
 {

@@ -27,7 +27,7 @@ const Command kCommands[] = {
     { "report",
         "report --data-dir DIR --year Y --category NAME --summary mese|situazione|tipologie|riepilogo "
         "[--month M] [--date YYYY-MM-DD] --format "
-        "pdf|txt|csv|xls|rtf|html|pdf-image|bmp|jpg|emf|wmf|summary-xls OUT",
+        "pdf|txt|csv|xls|rtf|html|rtf-layout|html-layout|pdf-image|bmp|jpg|emf|wmf|summary-xls OUT",
         cmdReport },
     { "settings", "settings --data-dir DIR get SECTION KEY | set SECTION KEY VALUE | backup | restore",
         cmdSettings },

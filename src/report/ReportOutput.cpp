@@ -4,6 +4,7 @@
 #include "base/Cp1252.h"
 #include "base/SystemFormats.h"
 #include "export/XlsBinding.h"
+#include "report/ReportLayoutExport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -398,7 +399,8 @@ void writeXls(
 QStringList ExportFormats()
 {
     return { QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("xls"),
-        QStringLiteral("rtf"), QStringLiteral("html") };
+        QStringLiteral("rtf"), QStringLiteral("html"), QStringLiteral("rtf-layout"),
+        QStringLiteral("html-layout") };
 }
 
 void ExportReport(const PreparedReport& header, const PageSource& pages, const QString& format,
@@ -422,6 +424,10 @@ void ExportReport(const PreparedReport& header, const PageSource& pages, const Q
         bytes = ReportHtml(header, pages);
     else if (f == QLatin1String("rtf"))
         bytes = ReportRtf(header, pages);
+    else if (f == QLatin1String("html-layout"))
+        bytes = ReportLayoutHtml(header, pages);
+    else if (f == QLatin1String("rtf-layout"))
+        bytes = ReportLayoutRtf(header, pages);
     else
         throw std::runtime_error(
             QStringLiteral("Formato di esportazione sconosciuto \"%1\" (si può usare: %2).")

@@ -33,7 +33,9 @@ PageSource PagesOf(const PreparedReport& report);
 /// thrown and no file is left behind).
 using ExportProgress = std::function<bool(int done, int total)>;
 
-/// The export formats by their command-line names: pdf, txt, csv, xls, rtf, html.
+/// The export formats by their command-line names: pdf, txt, csv, xls, rtf, html (the texts only,
+/// row by row), rtf-layout, html-layout (the pages as laid out: positions, fonts, frames, page
+/// breaks).
 QStringList ExportFormats();
 
 /// Writes the report to path in the format. The file is replaced atomically (temporary file,

@@ -91,8 +91,10 @@ const QList<ExportMenuEntry>& ExportMenuEntries()
         { "PopupXLS", "Esporta come XLS (*.XLS)", ".xls",
             "File XLS (*.xls)|*.XLS|File XLS (Opzioni avanzate) (*.xls)|*.XLS", "xls" },
         { "PopupRTFTesto", "Esporta come RTF (Solo Testo) (*.RTF)", ".rtf", "File RTF (*.rtf)|*.RTF", "rtf" },
+        { "PopupRTF", "Esporta come RTF (*.RTF)", ".rtf", "File RTF (*.rtf)|*.RTF", "rtf-layout" },
         { "PopupHTMLTesto", "Esporta come HTML (Solo Testo) (*.HTM)", ".html",
             "File HTML (*.htm)|*.HTM|File HTML (Opzioni avanzate) (*.html)|*.HTML", "html" },
+        { "PopupHTML", "Esporta come HTML (*.HTML)", ".html", "File HTML (*.html)|*.HTML", "html-layout" },
         { "PopupEMF", "Esporta come EMF (*.EMF)", ".emf", "File EMF (*.emf)|*.EMF", "" },
         { "PopupWMF", "Esporta come WMF (*.WMF)", ".wmf", "File WMF (*.wmf)|*.WMF", "" },
     };

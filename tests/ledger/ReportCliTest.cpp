@@ -120,6 +120,25 @@ TEST_F(ReportCli, EngineFormatsWriteTheMonthsReport)
     QFile file(txt);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("affitto"));
+
+    // The layout formats: the page's texts in positioned frames (RTF) or blocks (HTML).
+    const struct {
+        const char* format;
+        const char* name;
+        const char* marker;
+    } layouts[] = { { "rtf-layout", "m.rtf", "\\pvpg\\phpg\\posx" },
+        { "html-layout", "m.html", "<div class=\"page\"" } };
+    for (const auto& k : layouts) {
+        const QString out = m_out.filePath(QString::fromLatin1(k.name));
+        const Result l = runCli(base("mese") + QStringList { "--month", "1", "--format", k.format, out });
+        ASSERT_EQ(l.code, 0) << k.format << ": " << l.err.toStdString();
+        QFile written(out);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << k.format;
+        const QByteArray bytes = written.readAll();
+        EXPECT_TRUE(bytes.contains(k.marker)) << k.format;
+        EXPECT_TRUE(bytes.contains("affitto")) << k.format;
+        EXPECT_FALSE(bytes.contains("febbraio")) << k.format;
+    }
 }
 
 // The page exporter's formats: OUT is the chosen file; the page files take their five-digit

@@ -144,7 +144,14 @@ TEST_F(PreviewWindow, BarMenuAndExportMenuAreComplete)
         items << a->objectName();
     EXPECT_EQ(items,
         (QStringList { "PopupPdfStandard", "PopupPdfImmagine", "PopupBMP", "PopupJPG", "PopupTXT", "PopupCSV",
-            "PopupXLS", "PopupRTFTesto", "PopupHTMLTesto", "PopupEMF", "PopupWMF" }));
+            "PopupXLS", "PopupRTFTesto", "PopupRTF", "PopupHTMLTesto", "PopupHTML", "PopupEMF",
+            "PopupWMF" }));
+    QStringList captions2;
+    for (const QAction* a : popup->actions())
+        captions2 << a->text();
+    EXPECT_EQ(captions2.mid(7, 4),
+        (QStringList { "Esporta come RTF (Solo Testo) (*.RTF)", "Esporta come RTF (*.RTF)",
+            "Esporta come HTML (Solo Testo) (*.HTM)", "Esporta come HTML (*.HTML)" }));
 }
 
 // Zoom moves in steps of 20 within 20..800; a single page reads "1/1" whatever the page buttons do.
@@ -318,6 +325,34 @@ TEST_F(PreviewWindow, PreviewWaitsForThePageExporter)
     EXPECT_TRUE(window->isVisible());
     window->close();
     EXPECT_FALSE(window->isVisible());
+}
+
+// The formatted RTF and HTML entries write the pages as laid out, each with its own dialog filter;
+// the text-only entries beside them still write the texts row by row.
+TEST_F(PreviewWindow, FormattedRtfAndHtmlEntriesWriteTheLayout)
+{
+    const auto window = situationWindow(5);
+    QTemporaryDir out;
+    const QString rtf = out.filePath(QStringLiteral("situazione.rtf"));
+    const QString html = out.filePath(QStringLiteral("situazione.html"));
+    const QString plain = out.filePath(QStringLiteral("solo-testo.rtf"));
+    ScriptedDialogProvider dialogs;
+    dialogs.answerSaveFile(rtf).answerSaveFile(html).answerSaveFile(plain);
+    for (const char* name : { "PopupRTF", "PopupHTML", "PopupRTFTesto" })
+        window->findChild<QAction*>(QString::fromLatin1(name))->trigger();
+    const QList<DialogCall> calls = dialogs.calls();
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[0].file.filter, QStringLiteral("File RTF (*.rtf *.RTF)"));
+    EXPECT_EQ(calls[0].file.defaultExtension, QStringLiteral("rtf"));
+    EXPECT_EQ(calls[1].file.filter, QStringLiteral("File HTML (*.html *.HTML)"));
+    EXPECT_EQ(calls[1].file.defaultExtension, QStringLiteral("html"));
+    const QByteArray rtfBytes = readWholeFile(rtf);
+    EXPECT_TRUE(rtfBytes.contains("\\pvpg\\phpg\\posx")) << "texts in frames placed on the page";
+    EXPECT_TRUE(rtfBytes.contains("Situazione al 31/12/2024"));
+    const QByteArray htmlBytes = readWholeFile(html);
+    EXPECT_TRUE(htmlBytes.contains("<div class=\"page\" id=\"page1\">"));
+    EXPECT_TRUE(htmlBytes.contains("Situazione al 31/12/2024"));
+    EXPECT_FALSE(readWholeFile(plain).contains("\\posx")) << "the text-only RTF stays as it was";
 }
 
 // A template that cannot be read is reported with the step's message, unit, routine and line,
