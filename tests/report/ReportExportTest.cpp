@@ -193,12 +193,20 @@ print(json.dumps([[sheet.cell_value(r, c) for c in range(sheet.ncols)] for r in 
 // format is a clear error.
 TEST_F(ReportExports, CancelLeavesNoFileAndUnknownFormatFails)
 {
-    for (const QString& format : { QStringLiteral("pdf"), QStringLiteral("xls") }) {
+    for (const QString& format : ExportFormats()) {
         const QString file = path(QStringLiteral("annullato.") + format);
         writeFileAtomically(file, "prima");
-        EXPECT_THROW(ExportReport(m_report, PagesOf(m_report), format, file, [](int, int) { return false; }),
-            Cancelled);
+        QList<int> reported;
+        EXPECT_THROW(ExportReport(m_report, PagesOf(m_report), format, file,
+                         [&](int done, int total) {
+                             reported << done << total;
+                             return false;
+                         }),
+            Cancelled)
+            << format.toStdString();
         EXPECT_EQ(readWholeFile(file), QByteArray("prima")) << format.toStdString();
+        // Cancelled at the first page, which was reported with the page count.
+        EXPECT_EQ(reported, QList<int>({ 1, int(m_report.pages.size()) })) << format.toStdString();
     }
     try {
         ExportReport(m_report, PagesOf(m_report), QStringLiteral("odt"), path(QStringLiteral("x.odt")));
