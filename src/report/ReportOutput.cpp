@@ -17,6 +17,11 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace contivo::report {
 
@@ -315,9 +320,26 @@ QByteArray ReportRtf(const PreparedReport&, const PageSource& pages)
 
 namespace {
 
+/// Qt's PDF engine compresses each finished page through two fresh 10 MB buffers. With glibc's
+/// defaults the heap hands that memory back to the system after every page and takes it again
+/// for the next one (a third of the time of a long export went to those page faults). Memory up
+/// to these sizes is therefore kept by the heap once freed; it is reused, not grown, page after
+/// page.
+void keepPageBuffersInHeap()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
+
 void writePdf(const PreparedReport& header, const PageSource& pages, const QString& path,
     const ExportProgress& progress)
 {
+    keepPageBuffersInHeap();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("Impossibile creare il file \"%1\": %2")
@@ -465,6 +487,7 @@ void ExportReport(const PreparedReport& header, const PageSource& pages, const Q
 
 void PrintReport(const PreparedReport& report, QPrinter& printer, int fromPage, int toPage)
 {
+    keepPageBuffersInHeap(); // the printer's pages go through the same PDF engine
     const int count = int(report.pages.size());
     const int first = fromPage > 0 ? std::min(fromPage, count) : 1;
     const int last = toPage > 0 ? std::min(toPage, count) : count;
