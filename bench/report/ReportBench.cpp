@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -94,12 +95,25 @@ void BM_Prepare(benchmark::State& state)
         = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+/// The resident memory of the process in kB (0 where /proc is missing).
+double residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
 void BM_ExportPdfStreamed(benchmark::State& state)
 {
     Fixture& f = Fixture::instance();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("anno.pdf"));
     int pages = 0;
+    double rssAt100 = 0, rssAtEnd = 0;
     for (auto _ : state) {
         const PreparedReport header = ReportHeader(f.tmpl);
         const PageSource source = [&](const PageVisitor& visit) {
@@ -108,22 +122,31 @@ void BM_ExportPdfStreamed(benchmark::State& state)
                 f.tmpl, f.request, kNow, [&](PreparedPage&& page, int i, int n) { visit(page, i, n); },
                 ignored);
         };
-        ExportReport(header, source, QStringLiteral("pdf"), path);
+        // Memory after 100 pages and after the last: what the pages already written still hold.
+        ExportReport(header, source, QStringLiteral("pdf"), path, [&](int done, int total) {
+            if (done == 100)
+                rssAt100 = residentKb();
+            if (done == total)
+                rssAtEnd = residentKb();
+            return true;
+        });
     }
     state.counters["pages"] = pages;
+    state.counters["rss_growth_kB_after_page_100"] = rssAtEnd - rssAt100;
     state.counters["pdf_kB"] = double(QFileInfo(path).size()) / 1024.0;
     state.counters["pages_per_s"]
         = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// What the preview waits for before its first page appears: the whole report prepared (the page
-// count is on every page) and the first page drawn at page width on a screen.
+// What the preview waits for before its first page appears: the first page prepared (the rest
+// is prepared while the window is open) and drawn at page width on a screen.
 void BM_PreviewFirstPage(benchmark::State& state)
 {
     Fixture& f = Fixture::instance();
     for (auto _ : state) {
-        PreparedReport r = PrepareReport(f.tmpl, f.request, kNow);
-        QImage image = RenderPageImage(r, r.pages.front(), 110);
+        ReportPreparation preparation(f.tmpl, f.request, kNow);
+        preparation.prepareMore(1);
+        QImage image = RenderPageImage(preparation.report(), preparation.report().pages.front(), 110);
         benchmark::DoNotOptimize(image);
     }
 }
@@ -193,6 +216,20 @@ void BM_PagePictureStep(benchmark::State& state)
     }
 }
 
+// The preview preparing the whole report in the steps its window takes (8 pages a turn).
+void BM_PreviewAllPagesInSteps(benchmark::State& state)
+{
+    Fixture& f = Fixture::instance();
+    size_t pages = 0;
+    for (auto _ : state) {
+        ReportPreparation preparation(f.tmpl, f.request, kNow);
+        while (!preparation.prepareMore(8)) { }
+        pages = preparation.report().pages.size();
+    }
+    state.counters["pages_per_s"]
+        = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }
 
 BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -201,6 +238,7 @@ BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PageExportPdfOfPictures)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PageExportJpegFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PagePictureStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewAllPagesInSteps)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 
 namespace contivo::report {
@@ -23,9 +24,40 @@ constexpr double kMeasureDpi = 1200.0;
 constexpr double kMmPerMeasurePixel = 25.4 / kMeasureDpi;
 const QChar kEllipsis(0x2026);
 
+/// A font's metrics with the widths of the texts measured with it: the same dates, types and
+/// amounts come back on every page, and shaping a text again costs far more than a lookup.
+struct FontMeasure {
+    explicit FontMeasure(const QFontMetricsF& m)
+        : metrics(m)
+        , height(m.height() * kMmPerMeasurePixel)
+        , ascent(m.ascent() * kMmPerMeasurePixel)
+    {
+    }
+    QFontMetricsF metrics;
+    TextFont style;
+    double height;
+    double ascent;
+    QHash<QString, double> widths;
+
+    double width(const QString& text)
+    {
+        const auto it = widths.constFind(text);
+        if (it != widths.constEnd())
+            return *it;
+        // Bounded: comments are mostly different from row to row.
+        if (widths.size() >= 50000)
+            widths.clear();
+        const double w = metrics.horizontalAdvance(text) * kMmPerMeasurePixel;
+        widths.insert(text, w);
+        return w;
+    }
+};
+
 struct MeasureCache {
     QImage device;
-    QHash<QString, std::shared_ptr<QFontMetricsF>> metrics;
+    /// A report uses a handful of fonts: a short list compared field by field is quicker than
+    /// building a key for a hash.
+    std::vector<std::pair<TextFont, std::unique_ptr<FontMeasure>>> fonts;
     MeasureCache()
         : device(1, 1, QImage::Format_RGB32)
     {
@@ -35,21 +67,26 @@ struct MeasureCache {
     }
 };
 
-const QFontMetricsF& metricsFor(const TextFont& style)
+FontMeasure& measureFor(const TextFont& style)
 {
     static MeasureCache cache;
-    // Most calls measure with the font of the call before: skip building the key then.
-    static TextFont lastStyle;
-    static const QFontMetricsF* last = nullptr;
-    if (last && style == lastStyle)
+    // Most calls measure with the font of the call before.
+    static FontMeasure* last = nullptr;
+    static const TextFont* lastStyle = nullptr;
+    if (last && style == *lastStyle)
         return *last;
-    const QString key
-        = QStringLiteral("%1|%2|%3|%4").arg(style.family).arg(style.size).arg(style.bold).arg(style.italic);
-    auto it = cache.metrics.find(key);
-    if (it == cache.metrics.end())
-        it = cache.metrics.insert(key, std::make_shared<QFontMetricsF>(MakeFont(style), &cache.device));
-    lastStyle = style;
-    last = it->get();
+    auto it = std::find_if(
+        cache.fonts.begin(), cache.fonts.end(), [&](const auto& entry) { return entry.first == style; });
+    if (it == cache.fonts.end()) {
+        cache.fonts.emplace_back(
+            style, std::make_unique<FontMeasure>(QFontMetricsF(MakeFont(style), &cache.device)));
+        it = std::prev(cache.fonts.end());
+    }
+    // The entries' fonts and measures live on the heap only through unique_ptr; the style is
+    // copied into the measure so the pointer stays valid when the list grows.
+    last = it->second.get();
+    lastStyle = &last->style;
+    last->style = style;
     return *last;
 }
 
@@ -115,12 +152,25 @@ QFont MakeFont(const TextFont& style, double scale)
 
 double TextMeasure::width(const TextFont& font, const QString& text)
 {
-    return metricsFor(font).horizontalAdvance(text) * kMmPerMeasurePixel;
+    return measureFor(font).width(text);
 }
 
 double TextMeasure::lineHeight(const TextFont& font)
 {
-    return metricsFor(font).height() * kMmPerMeasurePixel;
+    return measureFor(font).height;
+}
+
+double TextMeasure::ascent(const TextFont& font)
+{
+    return measureFor(font).ascent;
+}
+
+void TextMeasure::fitHeight(TextFont& font, double height)
+{
+    // A box lower than one line takes a smaller font.
+    const double minSize = std::max(4.0, font.size * 0.5);
+    while (lineHeight(font) > height && font.size > minSize)
+        font.size = std::max(minSize, font.size - 0.5);
 }
 
 QStringList TextMeasure::fit(const QString& text, TextFont& font, TextFit fit, double width, double height)
@@ -129,9 +179,7 @@ QStringList TextMeasure::fit(const QString& text, TextFont& font, TextFit fit, d
     // stays inside the box.
     width = std::max(0.0, width * 0.97);
     const double minSize = std::max(4.0, font.size * 0.5);
-    // A box lower than one line takes a smaller font.
-    while (lineHeight(font) > height && font.size > minSize)
-        font.size = std::max(minSize, font.size - 0.5);
+    fitHeight(font, height);
     switch (fit) {
     case TextFit::Wrap:
         if (text.contains(QLatin1Char('\n')) || TextMeasure::width(font, text) > width)
@@ -192,51 +240,52 @@ public:
 
     void setPageCount(int pages) { m_knownPages = pages; }
 
-    /// Runs the layout; each finished page goes to the sink.
+    /// Runs the layout to the end; each finished page goes to the sink.
     void run(const std::function<void(PreparedPage&&, int)>& sink, const PrepareProgress& progress)
+    {
+        begin(sink, progress);
+        while (step()) { }
+    }
+
+    /// Starts the layout: the first page is opened (its header bands placed).
+    void begin(const std::function<void(PreparedPage&&, int)>& sink, const PrepareProgress& progress)
     {
         m_sink = &sink;
         m_progress = &progress;
         m_page = PreparedPage();
         m_pageIndex = -1;
+        m_row = 0;
+        m_done = false;
+        m_groupEnd.assign(m_t.groups.size(), 0);
+        m_groupBegin.assign(m_t.groups.size(), 0);
         startPage();
-        const Scope whole { m_rows > 0 ? 0 : -1, 0, m_rows };
-        if (m_t.data || !m_t.groups.empty()) {
-            const size_t levels = m_t.groups.size();
-            std::vector<int> groupEnd(levels, 0);
-            std::vector<int> groupBegin(levels, 0);
-            for (int r = 0; r < m_rows; ++r) {
-                // Groups that begin at this row, outermost first.
-                for (size_t g = 0; g < levels; ++g) {
-                    if (r < groupEnd[g])
-                        continue;
-                    groupBegin[g] = r;
-                    const int outerEnd = g == 0 ? m_rows : groupEnd[g - 1];
-                    const QString key = groupKey(g, r);
-                    int e = r + 1;
-                    while (e < outerEnd && groupKey(g, e) == key)
-                        ++e;
-                    groupEnd[g] = e;
-                    for (size_t inner = g + 1; inner < levels; ++inner)
-                        groupEnd[inner] = r;
-                    if (m_t.groups[g].header) {
-                        const double keep = m_t.data ? m_t.data->height : 0;
-                        placeBand(*m_t.groups[g].header, Scope { r, r, e }, keep);
-                    }
-                }
-                if (m_t.data)
-                    placeBand(*m_t.data, Scope { r, groupBegin.empty() ? 0 : groupBegin.back(), r + 1 }, 0);
-                // Groups that end at this row, innermost first.
-                for (size_t g = levels; g-- > 0;) {
-                    if (groupEnd[g] == r + 1 && m_t.groups[g].footer)
-                        placeBand(*m_t.groups[g].footer, Scope { r, groupBegin[g], r + 1 }, 0);
-                }
-            }
+    }
+
+    /// Places the bands of one master row (the summary and the last page footer after the last
+    /// row). Returns false once the layout is complete.
+    bool step()
+    {
+        if (m_done)
+            return false;
+        const bool rowBands = m_t.data || !m_t.groups.empty();
+        if (rowBands && m_row < m_rows) {
+            placeRow(m_row++);
+            return true;
         }
         if (m_t.summary)
-            placeBand(*m_t.summary, whole, 0);
+            placeBand(*m_t.summary, Scope { m_rows > 0 ? 0 : -1, 0, m_rows }, 0);
+        m_done = true;
         finishPage();
+        return false;
     }
+
+    int rowsDone() const { return m_row; }
+    int rowCount() const { return m_rows; }
+    bool done() const { return m_done; }
+
+    /// Count-only layout: texts that do not wrap are neither evaluated nor fitted to their
+    /// width (only their height matters), so the pages are counted at a fraction of the cost.
+    void setLayoutOnly(bool layoutOnly) { m_layoutOnly = layoutOnly; }
 
     int pagesMade() const { return m_pageIndex + 1; }
 
@@ -498,6 +547,36 @@ private:
 
     // -- Layout ---------------------------------------------------------------------------------
 
+    void placeRow(int r)
+    {
+        const size_t levels = m_t.groups.size();
+        // Groups that begin at this row, outermost first.
+        for (size_t g = 0; g < levels; ++g) {
+            if (r < m_groupEnd[g])
+                continue;
+            m_groupBegin[g] = r;
+            const int outerEnd = g == 0 ? m_rows : m_groupEnd[g - 1];
+            const QString key = groupKey(g, r);
+            int e = r + 1;
+            while (e < outerEnd && groupKey(g, e) == key)
+                ++e;
+            m_groupEnd[g] = e;
+            for (size_t inner = g + 1; inner < levels; ++inner)
+                m_groupEnd[inner] = r;
+            if (m_t.groups[g].header) {
+                const double keep = m_t.data ? m_t.data->height : 0;
+                placeBand(*m_t.groups[g].header, Scope { r, r, e }, keep);
+            }
+        }
+        if (m_t.data)
+            placeBand(*m_t.data, Scope { r, m_groupBegin.empty() ? 0 : m_groupBegin.back(), r + 1 }, 0);
+        // Groups that end at this row, innermost first.
+        for (size_t g = levels; g-- > 0;) {
+            if (m_groupEnd[g] == r + 1 && m_t.groups[g].footer)
+                placeBand(*m_t.groups[g].footer, Scope { r, m_groupBegin[g], r + 1 }, 0);
+        }
+    }
+
     void startPage()
     {
         ++m_pageIndex;
@@ -622,6 +701,12 @@ private:
         item.fill = text.fill;
         item.frame = text.frame;
         item.fit = text.fit;
+        if (m_layoutOnly && text.fit != TextFit::Wrap) {
+            // One line whatever the text: only the font's height can make the band grow.
+            TextMeasure::fitHeight(item.font, item.rect.height());
+            item.lines = QStringList { QString() };
+            return item;
+        }
         bool negative = false;
         int numbers = 0;
         bool onlyNumber = text.pieces.size() == 1;
@@ -655,8 +740,15 @@ private:
 
     static void fitItem(PreparedItem& item)
     {
-        item.lines = TextMeasure::fit(
-            item.text, item.font, item.fit, item.rect.width() - 2 * kTextPadding, item.rect.height());
+        const double width = item.rect.width() - 2 * kTextPadding;
+        if (!item.text.contains(kPagesMark)) {
+            item.lines = TextMeasure::fit(item.text, item.font, item.fit, width, item.rect.height());
+            return;
+        }
+        // Until the pages are counted, a page count shows as "…".
+        QString shown = item.text;
+        shown.replace(kPagesMark, kEllipsis);
+        item.lines = TextMeasure::fit(shown, item.font, item.fit, width, item.rect.height());
     }
 
     static double niceStep(double range)
@@ -791,6 +883,11 @@ private:
     double m_y = 0;
     double m_freshTop = 0;
     int m_pageIndex = -1;
+    int m_row = 0;
+    bool m_done = false;
+    bool m_layoutOnly = false;
+    std::vector<int> m_groupEnd;
+    std::vector<int> m_groupBegin;
     PreparedPage m_page;
     const std::function<void(PreparedPage&&, int)>* m_sink = nullptr;
     const PrepareProgress* m_progress = nullptr;
@@ -809,6 +906,80 @@ void fillPageCount(PreparedPage& page, int pages)
     }
 }
 
+}
+
+struct ReportPreparation::State {
+    ReportRequest request;
+    PreparedReport report;
+    std::function<void(PreparedPage&&, int)> sink;
+    PrepareProgress noProgress;
+    Preparer preparer;
+    bool finished = false;
+    bool stopped = false;
+
+    State(const ReportTemplate& tmpl, ReportRequest r, const QDateTime& now)
+        : request(std::move(r))
+        , report(ReportHeader(tmpl))
+        , sink([this](PreparedPage&& page, int) { report.pages.push_back(std::move(page)); })
+        , preparer(tmpl, request, now)
+    {
+    }
+};
+
+ReportPreparation::ReportPreparation(const ReportTemplate& tmpl, ReportRequest request, const QDateTime& now)
+    : m(std::make_unique<State>(tmpl, std::move(request), now))
+{
+    m->preparer.begin(m->sink, m->noProgress);
+}
+
+ReportPreparation::~ReportPreparation() = default;
+
+bool ReportPreparation::prepareMore(int pages)
+{
+    if (m->finished || m->stopped)
+        return m->finished;
+    const size_t target = m->report.pages.size() + size_t(std::max(1, pages));
+    while (m->report.pages.size() < target && m->preparer.step()) { }
+    if (m->preparer.done()) {
+        m->finished = true;
+        for (PreparedPage& page : m->report.pages)
+            fillPageCount(page, int(m->report.pages.size()));
+    }
+    return m->finished;
+}
+
+bool ReportPreparation::finished() const
+{
+    return m->finished;
+}
+
+bool ReportPreparation::stopped() const
+{
+    return m->stopped;
+}
+
+double ReportPreparation::progress() const
+{
+    if (m->finished)
+        return 1.0;
+    const int rows = m->preparer.rowCount();
+    return rows > 0 ? double(m->preparer.rowsDone()) / double(rows) : 0.0;
+}
+
+const PreparedReport& ReportPreparation::report() const
+{
+    return m->report;
+}
+
+void ReportPreparation::stop()
+{
+    if (m->finished || m->stopped)
+        return;
+    m->stopped = true;
+    for (PreparedPage& page : m->report.pages)
+        for (PreparedItem& item : page.items)
+            if (item.kind == PreparedItem::Kind::Text)
+                item.text.replace(kPagesMark, QString(kEllipsis));
 }
 
 PreparedReport ReportHeader(const ReportTemplate& tmpl)
@@ -839,6 +1010,7 @@ int PrepareReportStreamed(const ReportTemplate& tmpl, const ReportRequest& reque
     header = ReportHeader(tmpl);
     // First pass: count the pages, keeping none.
     Preparer counter(tmpl, request, now);
+    counter.setLayoutOnly(true);
     counter.run([](PreparedPage&&, int) {}, progress);
     const int pages = counter.pagesMade();
     Preparer preparer(tmpl, request, now);

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace contivo::report {
@@ -54,6 +55,10 @@ class TextMeasure {
 public:
     static double width(const TextFont& font, const QString& text);
     static double lineHeight(const TextFont& font);
+    /// From the top of a line to its baseline.
+    static double ascent(const TextFont& font);
+    /// Makes font.size smaller (down to half, at least 4 points) until a line fits the height.
+    static void fitHeight(TextFont& font, double height);
     /// The lines of a text fitted to a box: cut with "…", wrapped, or in a smaller font.
     /// font.size may be reduced (Shrink, or a box lower than the font's line).
     static QStringList fit(const QString& text, TextFont& font, TextFit fit, double width, double height);
@@ -82,6 +87,35 @@ PreparedReport ReportHeader(const ReportTemplate& tmpl);
 /// bad value; Cancelled when progress returns false.
 PreparedReport PrepareReport(const ReportTemplate& tmpl, const ReportRequest& request,
     const QDateTime& now = QDateTime::currentDateTime(), const PrepareProgress& progress = {});
+
+/// A report prepared a few pages at a time, so that a window shows the first pages while the rest
+/// is prepared, and the user can stop it. The template must outlive the preparation.
+class ReportPreparation {
+public:
+    /// Binds the names and opens the first page. Throws ReportError as PrepareReport does.
+    ReportPreparation(const ReportTemplate& tmpl, ReportRequest request, const QDateTime& now);
+    ~ReportPreparation();
+    ReportPreparation(const ReportPreparation&) = delete;
+    ReportPreparation& operator=(const ReportPreparation&) = delete;
+
+    /// Goes on until `pages` more pages are finished or the report is complete; true when it is
+    /// complete (the page counts are then filled in). Throws ReportError.
+    bool prepareMore(int pages);
+    bool finished() const;
+    /// Whether stop() ended it before the end.
+    bool stopped() const;
+    /// The share of the data laid out so far, 0 to 1.
+    double progress() const;
+    /// The pages finished so far. Until the report is complete a page count reads "…".
+    const PreparedReport& report() const;
+    /// Ends the preparation here: the pages finished so far are the report, their page counts
+    /// stay "…" (in the texts that find and the exports read too).
+    void stop();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 /// The same, handing each finished page to the sink as soon as it is ready instead of keeping
 /// them (so long reports are written without holding every page). The page count texts are right

@@ -18,6 +18,11 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace contivo::report {
 
@@ -36,12 +41,17 @@ void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origi
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    TextFont lastFont;
+    bool haveFont = false;
+    QColor lastColor;
+    bool haveColor = false;
     for (const PreparedItem& item : page.items) {
         switch (item.kind) {
         case PreparedItem::Kind::Line: {
             QPen pen(item.color, std::max(0.5, item.penWidth * pxPerMm));
             pen.setCapStyle(Qt::FlatCap);
             painter.setPen(pen);
+            haveColor = false;
             const QPointF a(origin.x() + item.rect.left() * pxPerMm, origin.y() + item.rect.top() * pxPerMm);
             const QPointF b(
                 origin.x() + item.rect.right() * pxPerMm, origin.y() + item.rect.bottom() * pxPerMm);
@@ -54,6 +64,7 @@ void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origi
                 painter.fillRect(r, item.fill);
             if (item.frame.isValid()) {
                 painter.setPen(QPen(item.frame, std::max(0.5, item.penWidth * pxPerMm)));
+                haveColor = false;
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(r);
             }
@@ -65,21 +76,39 @@ void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origi
                 painter.fillRect(r, item.fill);
             if (item.frame.isValid()) {
                 painter.setPen(QPen(item.frame, std::max(0.5, 0.2 * pxPerMm)));
+                haveColor = false;
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(r);
             }
             if (item.lines.isEmpty())
                 break;
-            painter.setFont(MakeFont(item.font, fontScale));
-            painter.setPen(item.color);
+            // Consecutive texts mostly share their font: build and set it only when it changes.
+            if (!haveFont || !(item.font == lastFont)) {
+                painter.setFont(MakeFont(item.font, fontScale));
+                lastFont = item.font;
+                haveFont = true;
+            }
+            if (item.color != lastColor || !haveColor) {
+                painter.setPen(item.color);
+                lastColor = item.color;
+                haveColor = true;
+            }
+            // Each line is drawn at its baseline, placed from the measured widths: the same
+            // positions a layout in the line's box gives, without laying the text out again.
             const double lineH = TextMeasure::lineHeight(item.font) * pxPerMm;
+            const double ascent = TextMeasure::ascent(item.font) * pxPerMm;
             const double blockH = lineH * double(item.lines.size());
             double y = r.top() + (r.height() - blockH) / 2;
             const double pad = kTextPadding * pxPerMm;
-            const QRectF inner(r.left() + pad, 0, r.width() - 2 * pad, lineH);
+            const double left = r.left() + pad;
+            const double right = r.right() - pad;
             for (const QString& line : item.lines) {
-                painter.drawText(QRectF(inner.left(), y, inner.width(), lineH),
-                    int(item.align | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip), line);
+                double x = left;
+                if (item.align & (Qt::AlignRight | Qt::AlignHCenter)) {
+                    const double w = TextMeasure::width(item.font, line) * pxPerMm;
+                    x = (item.align & Qt::AlignRight) ? right - w : (left + right - w) / 2;
+                }
+                painter.drawText(QPointF(x, y + ascent), line);
                 y += lineH;
             }
             break;
@@ -292,9 +321,26 @@ QByteArray ReportRtf(const PreparedReport&, const PageSource& pages)
 
 namespace {
 
+/// Qt's PDF engine compresses each finished page through two fresh 10 MB buffers. With glibc's
+/// defaults the heap hands that memory back to the system after every page and takes it again
+/// for the next one (a third of the time of a long export went to those page faults). Memory up
+/// to these sizes is therefore kept by the heap once freed; it is reused, not grown, page after
+/// page.
+void keepPageBuffersInHeap()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
+
 void writePdf(const PreparedReport& header, const PageSource& pages, const QString& path,
     const ExportProgress& progress)
 {
+    keepPageBuffersInHeap();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("Impossibile creare il file \"%1\": %2")
@@ -415,19 +461,28 @@ void ExportReport(const PreparedReport& header, const PageSource& pages, const Q
         writeXls(header, pages, path, progress);
         return;
     }
+    // The text formats are built in memory, then written at once: progress counts the pages
+    // turned into text, and a cancel leaves nothing behind.
+    const PageSource counted = !progress ? pages : [&](const PageVisitor& visit) {
+        pages([&](const PreparedPage& page, int index, int count) {
+            visit(page, index, count);
+            if (!progress(index + 1, count))
+                throw Cancelled();
+        });
+    };
     QByteArray bytes;
     if (f == QLatin1String("txt"))
-        bytes = ReportText(header, pages);
+        bytes = ReportText(header, counted);
     else if (f == QLatin1String("csv"))
-        bytes = ReportCsv(header, pages);
+        bytes = ReportCsv(header, counted);
     else if (f == QLatin1String("html") || f == QLatin1String("htm"))
-        bytes = ReportHtml(header, pages);
+        bytes = ReportHtml(header, counted);
     else if (f == QLatin1String("rtf"))
-        bytes = ReportRtf(header, pages);
+        bytes = ReportRtf(header, counted);
     else if (f == QLatin1String("html-layout"))
-        bytes = ReportLayoutHtml(header, pages);
+        bytes = ReportLayoutHtml(header, counted);
     else if (f == QLatin1String("rtf-layout"))
-        bytes = ReportLayoutRtf(header, pages);
+        bytes = ReportLayoutRtf(header, counted);
     else
         throw std::runtime_error(
             QStringLiteral("Formato di esportazione sconosciuto \"%1\" (si può usare: %2).")
@@ -438,6 +493,7 @@ void ExportReport(const PreparedReport& header, const PageSource& pages, const Q
 
 void PrintReport(const PreparedReport& report, QPrinter& printer, int fromPage, int toPage)
 {
+    keepPageBuffersInHeap(); // the printer's pages go through the same PDF engine
     const int count = int(report.pages.size());
     const int first = fromPage > 0 ? std::min(fromPage, count) : 1;
     const int last = toPage > 0 ? std::min(toPage, count) : count;

@@ -35,6 +35,16 @@ void ReportPreviewArea::setReport(const PreparedReport* report)
     viewport()->update();
 }
 
+void ReportPreviewArea::pagesAdded()
+{
+    updateScrollBars();
+    if (m_currentPage == 0 && pageCount() > 0) {
+        m_currentPage = 1;
+        emit currentPageChanged(1);
+    }
+    viewport()->update();
+}
+
 int ReportPreviewArea::pageCount() const
 {
     return m_report ? int(m_report->pages.size()) : 0;

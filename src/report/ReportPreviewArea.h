@@ -17,6 +17,9 @@ public:
     /// The report shown (not owned; it must outlive the area or be replaced first).
     void setReport(const PreparedReport* report);
     int pageCount() const;
+    /// The report shown got more pages (or its pages changed): updates the scroll range and draws
+    /// again, keeping the place in view.
+    void pagesAdded();
 
     static constexpr int kMinZoom = 20;
     static constexpr int kMaxZoom = 800;

@@ -18,15 +18,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +46,10 @@ constexpr char kUnit[] = "Support\\AnteprimaStampa";
 
 /// Pages from which an export shows its progress and can be cancelled.
 constexpr int kProgressFromPages = 20;
+
+/// Pages prepared in one turn of the event loop while the preview is open: few enough that the
+/// window stays responsive (scrolling, cancel), many enough that the turns cost little.
+constexpr int kPagesPerStep = 8;
 
 }
 
@@ -224,7 +233,7 @@ void TFormAnteprimaStampa::buildWindow()
     m_bar->setFloatable(false);
     m_frame->addToolBar(Qt::TopToolBarArea, m_bar);
 
-    addButton("BtnStampa", "Stampa il documento correntemente visualizzato.", "BtnStampa",
+    m_btnStampa = addButton("BtnStampa", "Stampa il documento correntemente visualizzato.", "BtnStampa",
         &TFormAnteprimaStampa::BtnStampaClick);
     addButton("BtnImpostaStampa", "Visualizza il pannello di impostazione delle stampanti.",
         "BtnImpostaStampa", &TFormAnteprimaStampa::BtnImpostaStampaClick);
@@ -278,6 +287,31 @@ void TFormAnteprimaStampa::buildWindow()
 
     m_preview = new ReportPreviewArea(m_frame);
     m_frame->setCentralWidget(m_preview);
+
+    // The status bar is empty but while a long report is being prepared: then it shows how far
+    // the preparation is and offers to stop it.
+    QStatusBar* status = m_frame->statusBar();
+    status->setObjectName(QStringLiteral("BarraStato"));
+    m_prepareLabel = new QLabel(status);
+    m_prepareLabel->setObjectName(QStringLiteral("EtichettaPreparazione"));
+    m_prepareBar = new QProgressBar(status);
+    m_prepareBar->setObjectName(QStringLiteral("ProgressoPreparazione"));
+    m_prepareBar->setRange(0, 1000);
+    m_prepareBar->setTextVisible(false);
+    m_prepareBar->setMaximumWidth(240);
+    m_prepareCancel = new QPushButton(QStringLiteral("Annulla"), status);
+    m_prepareCancel->setObjectName(QStringLiteral("BtnAnnullaPreparazione"));
+    connect(m_prepareCancel, &QPushButton::clicked, this,
+        guardedSlot(this, &TFormAnteprimaStampa::BtnAnnullaPreparazioneClick));
+    status->addWidget(m_prepareLabel);
+    status->addPermanentWidget(m_prepareBar);
+    status->addPermanentWidget(m_prepareCancel);
+    m_prepareLabel->hide();
+    m_prepareBar->hide();
+    m_prepareCancel->hide();
+    m_prepareTimer = new QTimer(this);
+    m_prepareTimer->setInterval(0);
+    connect(m_prepareTimer, &QTimer::timeout, this, [this] { prepareStep(); });
     connect(m_preview, &ReportPreviewArea::currentPageChanged, this, [this](int) { AggiornaNumeroPagina(); });
 }
 
@@ -304,39 +338,122 @@ bool TFormAnteprimaStampa::ReportGetValue(const QString& name, QString& value) c
     return true;
 }
 
-bool TFormAnteprimaStampa::loadReport(const QString& templatePath, ReportRounding rounding)
+bool TFormAnteprimaStampa::startReport(const QString& templatePath, ReportRounding rounding)
 {
+    m_prepareTimer->stop();
     try {
         m_rounding = rounding;
+        m_report = nullptr;
+        m_preview->setReport(nullptr);
+        m_preparation.reset();
         m_template.emplace(LoadReportTemplate(templatePath));
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            m_report.emplace(PrepareReport(*m_template, currentRequest(), Now()));
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            throw;
-        }
-        QApplication::restoreOverrideCursor();
+        m_preparation = std::make_unique<ReportPreparation>(*m_template, currentRequest(), Now());
+        m_preparation->prepareMore(1);
+        m_report = &m_preparation->report();
         if (!m_report->title.isEmpty())
             setWindowTitle(QStringLiteral("Anteprima di stampa - ") + m_report->title);
-        m_preview->setReport(&*m_report);
+        m_preview->setReport(m_report);
         m_preview->setPageWidth();
         AggiornaNumeroPagina();
-        return true;
     } catch (const std::exception& error) {
-        m_report.reset();
+        m_report = nullptr;
         m_preview->setReport(nullptr);
+        m_preparation.reset();
         reportCaught(error,
             CatchSite { QStringLiteral("Errore nella generazione dell'anteprima.\n")
                     + QString::fromUtf8(error.what()),
                 kUnit, "BtnStampaClick", 128 });
         return false;
     }
+    if (!m_preparation->finished()) {
+        // Printing and exporting wait for the whole report (or for the user to stop it).
+        setPrintAndExportEnabled(false);
+        m_prepareBar->setValue(int(m_preparation->progress() * 1000));
+        m_prepareLabel->setText(QStringLiteral("Preparazione della stampa..."));
+        m_prepareLabel->show();
+        m_prepareBar->show();
+        m_prepareCancel->show();
+        m_prepareTimer->start();
+    }
+    return true;
+}
+
+bool TFormAnteprimaStampa::loadReport(const QString& templatePath, ReportRounding rounding)
+{
+    if (!startReport(templatePath, rounding))
+        return false;
+    while (preparing())
+        prepareStep();
+    return m_report != nullptr;
+}
+
+bool TFormAnteprimaStampa::preparing() const
+{
+    return m_preparation && !m_preparation->finished() && !m_preparation->stopped();
+}
+
+void TFormAnteprimaStampa::prepareStep()
+{
+    if (!preparing()) {
+        m_prepareTimer->stop();
+        return;
+    }
+    try {
+        m_preparation->prepareMore(kPagesPerStep);
+    } catch (const std::exception& error) {
+        // What was prepared stays in view; the error says why the rest is missing.
+        m_preparation->stop();
+        endPreparation();
+        reportCaught(error,
+            CatchSite { QStringLiteral("Errore nella generazione dell'anteprima.\n")
+                    + QString::fromUtf8(error.what()),
+                kUnit, "BtnStampaClick", 128 });
+        return;
+    }
+    m_prepareBar->setValue(int(m_preparation->progress() * 1000));
+    m_prepareLabel->setText(
+        QStringLiteral("Preparazione della stampa: %1 pagine...").arg(m_report->pages.size()));
+    if (!preparing())
+        endPreparation();
+    else
+        m_preview->pagesAdded();
+    AggiornaNumeroPagina();
+}
+
+void TFormAnteprimaStampa::BtnAnnullaPreparazioneClick()
+{
+    if (!preparing())
+        return;
+    m_preparation->stop();
+    endPreparation();
+    AggiornaNumeroPagina();
+    m_frame->statusBar()->showMessage(
+        QStringLiteral("Preparazione interrotta: l'anteprima contiene le prime %1 pagine.")
+            .arg(m_report->pages.size()));
+}
+
+void TFormAnteprimaStampa::setPrintAndExportEnabled(bool enabled)
+{
+    m_btnStampa->setEnabled(enabled);
+    m_btnEsporta->setEnabled(enabled);
+    if (auto* print = findChild<QAction*>(QStringLiteral("MenuStampa")))
+        print->setEnabled(enabled);
+}
+
+void TFormAnteprimaStampa::endPreparation()
+{
+    m_prepareTimer->stop();
+    m_prepareLabel->hide();
+    m_prepareBar->hide();
+    m_prepareCancel->hide();
+    setPrintAndExportEnabled(true);
+    // The page counts were filled in (or settled as "…"): draw the pages again.
+    m_preview->pagesAdded();
 }
 
 bool TFormAnteprimaStampa::showReport(const QString& templatePath, ReportRounding rounding)
 {
-    if (!loadReport(templatePath, rounding))
+    if (!startReport(templatePath, rounding))
         return false;
     RunModal(*this);
     return true;
@@ -348,6 +465,20 @@ void TFormAnteprimaStampa::showEvent(QShowEvent* event)
     AggiornaNumeroPagina();
     if (!m_language.isEmpty())
         TranslateForm(this, m_language);
+    focusPages();
+}
+
+bool TFormAnteprimaStampa::event(QEvent* event)
+{
+    const bool handled = TModalForm::event(event);
+    // Coming back to the window puts the keyboard on the pages again.
+    if (event->type() == QEvent::WindowActivate)
+        focusPages();
+    return handled;
+}
+
+void TFormAnteprimaStampa::focusPages()
+{
     // The keyboard and the wheel scroll the pages at once.
     QScrollBar* bar = m_preview->verticalScrollBar();
     if (isVisible() && bar->isVisible() && bar->isEnabled())
@@ -363,6 +494,10 @@ void TFormAnteprimaStampa::closeEvent(QCloseEvent* event)
         return;
     }
     TModalForm::closeEvent(event);
+    if (event->isAccepted() && preparing()) {
+        m_preparation->stop();
+        m_prepareTimer->stop();
+    }
 }
 
 void TFormAnteprimaStampa::AggiornaNumeroPagina()
@@ -401,7 +536,7 @@ void TFormAnteprimaStampa::BtnPageLeftClick()
 
 void TFormAnteprimaStampa::BtnStampaClick()
 {
-    if (!m_report)
+    if (!m_report || preparing())
         return;
     if (!PrinterInstalled()) {
         ShowError(QStringLiteral("Nessuna stampante installata: impossibile stampare."));
@@ -483,7 +618,7 @@ void TFormAnteprimaStampa::BtnEsportaClick()
 void TFormAnteprimaStampa::exportItem(const ExportMenuEntry& entry)
 {
     const QString format = QString::fromLatin1(entry.format);
-    if (!m_report)
+    if (!m_report || preparing())
         return;
     const QString path = DialogProvider::instance().saveFileName(this, m_exportDialog.request(entry));
     if (path.isEmpty())

@@ -13,6 +13,10 @@
 #include <optional>
 
 class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
@@ -91,18 +95,31 @@ public:
     /// The data sets the template reads (not owned; they must outlive the window).
     void setDataSets(const QList<QPair<QString, const RecordTable*>>& dataSets) { m_dataSets = dataSets; }
 
-    /// Loads the template, prepares it with the rounding, shows it at page width and runs the
-    /// window modally. A failure is reported ("Errore nella generazione dell'anteprima.") and the
-    /// window is not shown; returns false then.
+    /// Loads the template, prepares its first page with the rounding, shows it at page width and
+    /// runs the window modally; the rest of the report is prepared while the window is open. A
+    /// failure is reported ("Errore nella generazione dell'anteprima.") and the window is not
+    /// shown; returns false then.
     bool showReport(const QString& templatePath, ReportRounding rounding = ReportRounding::Normal);
-    /// The same steps without running the window (tests and callers that show it themselves).
+    /// Loads the template and prepares the first page; the rest is prepared by
+    /// prepareStep, run from the event loop, while the status bar shows the progress and offers
+    /// to cancel. Returns false (reported) when loading or the first page fails.
+    bool startReport(const QString& templatePath, ReportRounding rounding = ReportRounding::Normal);
+    /// startReport, then the whole report prepared at once (callers that need every page).
     bool loadReport(const QString& templatePath, ReportRounding rounding = ReportRounding::Normal);
+    /// Whether pages are still being prepared.
+    bool preparing() const;
+    /// Prepares some more pages and updates the preview and the progress (the event loop runs it
+    /// while preparing()).
+    void prepareStep();
+    /// Stops the preparation: the pages prepared so far stay in the preview and can be printed
+    /// and exported; their page counts read "…".
+    void BtnAnnullaPreparazioneClick();
 
     /// The engine asks for a name: ContestoStampa.<name> is read from the print context (true);
     /// any other name is left to the engine (false).
     bool ReportGetValue(const QString& name, QString& value) const;
 
-    const report::PreparedReport* preparedReport() const { return m_report ? &*m_report : nullptr; }
+    const report::PreparedReport* preparedReport() const { return m_report; }
     report::ReportPreviewArea* previewArea() const { return m_preview; }
     /// The page exporter of the window's picture exports.
     report::TExportPagine& pageExport() { return *m_pageExport; }
@@ -124,19 +141,29 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildWindow();
     QToolButton* addButton(
         const char* name, const char* hint, const char* picture, void (TFormAnteprimaStampa::*handler)());
     ReportRequest currentRequest() const;
+    void focusPages();
+    void endPreparation();
+    void setPrintAndExportEnabled(bool enabled);
 
     std::unique_ptr<TContesto> m_context;
     QString m_language;
     QList<QPair<QString, const RecordTable*>> m_dataSets;
     ReportRounding m_rounding = ReportRounding::Normal;
     std::optional<report::ReportTemplate> m_template;
-    std::optional<report::PreparedReport> m_report;
+    std::unique_ptr<report::ReportPreparation> m_preparation;
+    const report::PreparedReport* m_report = nullptr; ///< the pages prepared, in m_preparation
+    QTimer* m_prepareTimer = nullptr;
+    QLabel* m_prepareLabel = nullptr;
+    QProgressBar* m_prepareBar = nullptr;
+    QPushButton* m_prepareCancel = nullptr;
+    QToolButton* m_btnStampa = nullptr;
     QMainWindow* m_frame = nullptr;
     QToolBar* m_bar = nullptr;
     report::ReportPreviewArea* m_preview = nullptr;

@@ -1,6 +1,6 @@
 // Printing through a real print queue: a cups-pdf queue receives the report printed from the
 // preview window with the pages and copies chosen in the print dialog, and the PDF it writes
-// into the user's PDF folder holds exactly the pages chosen.
+// into the user's PDF folder holds exactly the pages chosen, with their texts.
 
 #include "ReportFixture.h"
 
@@ -53,7 +53,7 @@ TEST(CupsPrinting, PagesAndCopiesReachAPdfQueue)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "Printing to a real queue needs root (to start cupsd and add a queue with lpadmin).";
-    for (const char* tool : { "cupsd", "lpadmin", "lpstat", "pdfinfo" })
+    for (const char* tool : { "cupsd", "lpadmin", "lpstat", "pdfinfo", "pdftotext" })
         CONTIVO_REQUIRE_TOOL(contivo::tests::toolOnPath(QString::fromLatin1(tool)),
             std::string(tool) + " (packages cups, printer-driver-cups-pdf, poppler-utils)");
     const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
@@ -68,9 +68,14 @@ TEST(CupsPrinting, PagesAndCopiesReachAPdfQueue)
     }
     ASSERT_TRUE(schedulerRunning()) << "cupsd did not start";
     int code = -1;
+    // cups-pdf takes PostScript and writes it back as PDF with Ghostscript. The PostScript made
+    // by the default renderer (Ghostscript) and by poppler's pdftops loses what the glyphs of the
+    // embedded font subsets stand for; cairo's keeps it, so the text of the PDF that arrives is
+    // readable.
     const QString added = output(QStringLiteral("lpadmin"),
         { QStringLiteral("-p"), kQueue, QStringLiteral("-E"), QStringLiteral("-v"),
-            QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppd },
+            QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppd, QStringLiteral("-o"),
+            QStringLiteral("pdftops-renderer-default=pdftocairo") },
         &code);
     ASSERT_EQ(code, 0) << added.toStdString();
 
@@ -121,13 +126,27 @@ TEST(CupsPrinting, PagesAndCopiesReachAPdfQueue)
         QThread::msleep(300);
     QThread::msleep(300);
     output(QStringLiteral("lpadmin"), { QStringLiteral("-x"), kQueue });
-    // cups-pdf runs the job through Ghostscript, which turns the embedded fonts into Type 3
-    // fonts without readable text: what is checked is the pages, two copies of the two pages
-    // chosen, on A4.
+    // Two copies of the two pages chosen, on A4, carrying the report's texts: pages 2 and 3 with
+    // their page numbers, the category and amounts, and not page 1's title.
     const QString info = output(QStringLiteral("pdfinfo"), { arrived });
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842"))))
         << info.toStdString();
     EXPECT_EQ(copiesAsked, 2);
+    const QStringList pageTexts
+        = output(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), arrived, QStringLiteral("-") })
+              .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(pageTexts.size(), 4) << pageTexts.join(QStringLiteral("\n----\n")).toStdString();
+    const QStringList expectedPages
+        = { QStringLiteral("Pagina 2 di %1").arg(pages), QStringLiteral("Pagina 3 di %1").arg(pages),
+              QStringLiteral("Pagina 2 di %1").arg(pages), QStringLiteral("Pagina 3 di %1").arg(pages) };
+    for (int i = 0; i < 4; ++i) {
+        const QString& text = pageTexts[i];
+        EXPECT_TRUE(text.contains(expectedPages[i])) << i << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Coda di stampa"))) << i << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\d+,\\d\\d"))))
+            << i << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Pagina 1 di"))) << i << ": " << text.toStdString();
+    }
     QFile::remove(arrived);
 }

@@ -21,6 +21,10 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -479,4 +483,134 @@ TEST_F(PreviewWindow, RegisteredRoutesPreviewAndExport)
         std::runtime_error);
     EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("s.pdf"))));
     reportRoutes() = ReportRoutes();
+}
+
+// A long report shows its first page at once and is prepared on while the window runs: the status
+// bar shows the progress, printing and exporting wait, and the page box follows the pages made.
+// At the end every page carries the page count and the pages equal a report prepared at once.
+TEST_F(PreviewWindow, ShowsTheFirstPageWhileTheRestIsPrepared)
+{
+    const auto whole = situationWindow(1500);
+    const int pages = int(whole->preparedReport()->pages.size());
+    ASSERT_GE(pages, 20);
+
+    ScriptedModalRunner runner;
+    int pagesWhenShown = 0;
+    bool preparingWhenShown = false, printWhenShown = true, exportWhenShown = true, barWhenShown = false;
+    QString boxWhenShown, boxAfterStep;
+    int barValue = -1, barAfterStep = -1;
+    TFormAnteprimaStampa* shown = nullptr;
+    runner.expect([&](QDialog& dialog) {
+        auto& window = static_cast<TFormAnteprimaStampa&>(dialog);
+        shown = &window;
+        preparingWhenShown = window.preparing();
+        pagesWhenShown = int(window.preparedReport()->pages.size());
+        boxWhenShown = pageBox(window);
+        printWhenShown = window.findChild<QToolButton*>(QStringLiteral("BtnStampa"))->isEnabled();
+        exportWhenShown = window.findChild<QToolButton*>(QStringLiteral("BtnEsporta"))->isEnabled();
+        printWhenShown
+            = printWhenShown || window.findChild<QAction*>(QStringLiteral("MenuStampa"))->isEnabled();
+        const auto* bar = window.findChild<QProgressBar*>(QStringLiteral("ProgressoPreparazione"));
+        barWhenShown = !bar->isHidden()
+            && !window.findChild<QPushButton*>(QStringLiteral("BtnAnnullaPreparazione"))->isHidden();
+        barValue = bar->value();
+        window.prepareStep();
+        boxAfterStep = pageBox(window);
+        barAfterStep = bar->value();
+        // The rest comes from the event loop.
+        while (window.preparing())
+            QCoreApplication::processEvents();
+    });
+    auto window = std::make_unique<TFormAnteprimaStampa>();
+    window->context().setValue(QStringLiteral("Categoria"), QStringLiteral("Casa"));
+    window->context().setValue(QStringLiteral("Data"), QStringLiteral("31/12/2024"));
+    window->setDataSets({ { QStringLiteral("ReportSituazione"), m_situation.get() } });
+    window->resize(900, 700);
+    ASSERT_TRUE(
+        window->showReport(shippedTemplate(QStringLiteral("ReportSituazione.xrt")), ReportRounding::Banker));
+    ASSERT_EQ(shown, window.get());
+    EXPECT_TRUE(preparingWhenShown);
+    EXPECT_GE(pagesWhenShown, 1);
+    EXPECT_LT(pagesWhenShown, pages);
+    EXPECT_EQ(boxWhenShown, QStringLiteral("1/%1").arg(pagesWhenShown));
+    EXPECT_FALSE(printWhenShown);
+    EXPECT_FALSE(exportWhenShown);
+    EXPECT_TRUE(barWhenShown);
+    EXPECT_EQ(boxAfterStep, QStringLiteral("1/%1").arg(pagesWhenShown + 8));
+    EXPECT_GT(barAfterStep, barValue);
+
+    EXPECT_FALSE(window->preparing());
+    EXPECT_EQ(pageBox(*window), QStringLiteral("1/%1").arg(pages));
+    EXPECT_TRUE(window->findChild<QProgressBar*>(QStringLiteral("ProgressoPreparazione"))->isHidden());
+    EXPECT_TRUE(window->findChild<QToolButton*>(QStringLiteral("BtnStampa"))->isEnabled());
+    EXPECT_TRUE(window->findChild<QToolButton*>(QStringLiteral("BtnEsporta"))->isEnabled());
+    const auto& got = window->preparedReport()->pages;
+    ASSERT_EQ(int(got.size()), pages);
+    for (int p = 0; p < pages; p += pages / 4) {
+        QStringList a, b;
+        for (const auto& item : got[size_t(p)].items)
+            a << item.text + QLatin1Char('|') + item.lines.join(QLatin1Char('/'));
+        for (const auto& item : whole->preparedReport()->pages[size_t(p)].items)
+            b << item.text + QLatin1Char('|') + item.lines.join(QLatin1Char('/'));
+        EXPECT_EQ(a, b) << "page " << p + 1;
+        EXPECT_TRUE(a.contains(QStringLiteral("Pagina %1 di %2|Pagina %1 di %2").arg(p + 1).arg(pages)))
+            << a.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Cancelling keeps the pages prepared so far as the report: shown, counted in the page box, said
+// in the status bar, and exported as they are ("…" for the page count they never got).
+TEST_F(PreviewWindow, CancelKeepsThePagesPrepared)
+{
+    m_situation = situationTable(1500, 10, 4.5, QStringLiteral("Movimento"));
+    TFormAnteprimaStampa window;
+    window.context().setValue(QStringLiteral("Categoria"), QStringLiteral("Casa"));
+    window.setDataSets({ { QStringLiteral("ReportSituazione"), m_situation.get() } });
+    ASSERT_TRUE(
+        window.startReport(shippedTemplate(QStringLiteral("ReportSituazione.xrt")), ReportRounding::Normal));
+    // The first page is there at once.
+    EXPECT_EQ(window.preparedReport()->pages.size(), 1u);
+    EXPECT_EQ(pageBox(window), QStringLiteral("1/1"));
+    window.prepareStep();
+    ASSERT_TRUE(window.preparing());
+    const int kept = int(window.preparedReport()->pages.size());
+    window.findChild<QPushButton*>(QStringLiteral("BtnAnnullaPreparazione"))->click();
+    EXPECT_FALSE(window.preparing());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(window.preparedReport()->pages.size()), kept);
+    EXPECT_EQ(pageBox(window), QStringLiteral("1/%1").arg(kept));
+    EXPECT_TRUE(window.findChild<QStatusBar*>(QStringLiteral("BarraStato"))
+                    ->currentMessage()
+                    .contains(QStringLiteral("prime %1 pagine").arg(kept)));
+    EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("BtnAnnullaPreparazione"))->isHidden());
+    EXPECT_TRUE(window.findChild<QToolButton*>(QStringLiteral("BtnEsporta"))->isEnabled());
+
+    QTemporaryDir out;
+    const QString text = out.filePath(QStringLiteral("parziale.txt"));
+    ScriptedDialogProvider dialogs;
+    dialogs.answerSaveFile(text);
+    window.findChild<QAction*>(QStringLiteral("PopupTXT"))->trigger();
+    const QByteArray bytes = readWholeFile(text);
+    EXPECT_TRUE(bytes.contains(QByteArray("Pagina ") + QByteArray::number(kept) + " di \x85"))
+        << bytes.right(300).constData();
+    EXPECT_FALSE(bytes.contains(QByteArray("Pagina ") + QByteArray::number(kept + 1) + " di"));
+    EXPECT_FALSE(bytes.contains('\x01'));
+}
+
+// Coming back to the window (activation) gives the keyboard to the pages again, as showing does.
+TEST_F(PreviewWindow, ActivationFocusesThePages)
+{
+    const auto window = situationWindow(200);
+    window->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->previewArea()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(window->focusWidget(), window->previewArea());
+    // The keyboard goes elsewhere (as when the user worked in another control).
+    auto* elsewhere = window->findChild<QStatusBar*>(QStringLiteral("BarraStato"));
+    elsewhere->setFocus();
+    ASSERT_EQ(window->focusWidget(), elsewhere);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window.get(), &activate);
+    EXPECT_EQ(window->focusWidget(), window->previewArea());
+    window->hide();
 }

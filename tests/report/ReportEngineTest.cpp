@@ -359,3 +359,131 @@ TEST(ReportLayout, LongTextsWrapOrAreCutAndAmountsShrink)
     // The row grew with the wrapped comment and its rule moved below it.
     EXPECT_NEAR(items[3].rect.top(), items[0].rect.bottom(), 1e-6);
 }
+
+namespace {
+
+/// Every item of every page as a line of text: kind, box, font size and lines as drawn.
+QStringList pageDump(const std::vector<PreparedPage>& pages)
+{
+    QStringList dump;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const PreparedItem& item : pages[p].items)
+            dump << QStringLiteral("%1 %2 %3,%4 %5x%6 %7 %8|%9")
+                        .arg(p)
+                        .arg(int(item.kind))
+                        .arg(item.rect.left(), 0, 'f', 3)
+                        .arg(item.rect.top(), 0, 'f', 3)
+                        .arg(item.rect.width(), 0, 'f', 3)
+                        .arg(item.rect.height(), 0, 'f', 3)
+                        .arg(item.font.size)
+                        .arg(item.text, item.lines.join(QLatin1Char('/')));
+    return dump;
+}
+
+/// Rows whose comments wrap onto one, two or more lines, a text in a box lower than its font and
+/// a page count in the footer: what the counting pass must lay out exactly as the real one.
+struct GrowingRows {
+    std::unique_ptr<RecordTable> table;
+    ReportTemplate tmpl;
+    GrowingRows()
+    {
+        std::vector<Movement> rows;
+        for (int i = 0; i < 400; ++i)
+            rows.push_back({ QDate(2024, 1, 1).addDays(i % 366),
+                i % 3 ? QStringLiteral("Casa") : QStringLiteral("Spesa"),
+                QStringLiteral("commento %1 ").arg(i) + QString(QStringLiteral("parola ")).repeated(i % 17),
+                (i % 2 ? -1 : 1) * (1000.5 + i),
+                i % 4 ? QStringLiteral("Uscite") : QStringLiteral("Entrate") });
+        table = globalTable(rows);
+        tmpl = ParseReportTemplate(withBands(QStringLiteral(R"(
+<band kind="title" height="12"><text x="0" y="0" w="120" h="12" fit="wrap">Titolo [ContestoStampa.Categoria]</text></band>
+<group expression="ReportGlobale.Tipo">
+  <band kind="groupHeader" height="7"><text x="0" y="0" w="100" h="7">[ReportGlobale.Tipo]</text></band>
+  <band kind="groupFooter" height="6"><text x="60" y="0" w="40" h="6" align="right" format="#,##0.00">[SUM(ReportGlobale.Movimento)]</text></band>
+</group>
+<band kind="data" height="4">
+  <text x="0" y="0" w="20" h="4">[ReportGlobale.Data]</text>
+  <text x="20" y="0" w="50" h="4" fit="wrap">[ReportGlobale.Commento]</text>
+  <text x="70" y="0" w="10" h="2" fit="shrink">[ReportGlobale.Tipologia]</text>
+  <text x="80" y="0" w="20" h="4" align="right" fit="shrink" format="#,##0.00">[ReportGlobale.Movimento]</text>
+</band>
+<band kind="pageFooter" height="6"><text x="0" y="0" w="100" h="6" align="center">Pagina [Page] di [Pages]</text></band>)")),
+            QStringLiteral("prova.xrt"));
+    }
+    ReportRequest request() const
+    {
+        ReportRequest r;
+        r.dataSets = { { QStringLiteral("ReportGlobale"), table.get() } };
+        r.variables = { { QStringLiteral("Categoria"), QStringLiteral("Casa") } };
+        return r;
+    }
+};
+
+}
+
+// Preparing a few pages at a time gives the very pages of preparing at once; before the end the
+// pages made so far are there with "…" for the page count, and stopping keeps them with "…"
+// in their texts too (what find and the exports read).
+TEST(ReportLayout, PreparingInStepsGivesTheSamePagesAndCanStop)
+{
+    ItalianFormats italian;
+    const GrowingRows data;
+    const PreparedReport whole = PrepareReport(data.tmpl, data.request(), kNow);
+    const int pages = int(whole.pages.size());
+    ASSERT_GE(pages, 8);
+    const QString lastFooter = QStringLiteral("Pagina %1 di %1").arg(pages);
+    EXPECT_EQ(whole.pages.back().items.back().text, lastFooter);
+
+    ReportPreparation steps(data.tmpl, data.request(), kNow);
+    EXPECT_FALSE(steps.prepareMore(1));
+    ASSERT_EQ(steps.report().pages.size(), 1u);
+    const PreparedItem& footer = steps.report().pages[0].items.back();
+    EXPECT_EQ(footer.lines, QStringList { QStringLiteral("Pagina 1 di \u2026") });
+    EXPECT_GT(steps.progress(), 0.0);
+    EXPECT_LT(steps.progress(), 1.0);
+    double before = steps.progress();
+    int turns = 1;
+    while (!steps.prepareMore(3)) {
+        EXPECT_GE(steps.progress(), before);
+        before = steps.progress();
+        ++turns;
+    }
+    EXPECT_GE(turns, pages / 3);
+    EXPECT_EQ(steps.progress(), 1.0);
+    EXPECT_EQ(pageDump(steps.report().pages), pageDump(whole.pages));
+
+    ReportPreparation stopped(data.tmpl, data.request(), kNow);
+    stopped.prepareMore(3);
+    stopped.stop();
+    EXPECT_TRUE(stopped.stopped());
+    EXPECT_FALSE(stopped.finished());
+    EXPECT_FALSE(stopped.prepareMore(5));
+    ASSERT_EQ(stopped.report().pages.size(), 3u);
+    for (const PreparedPage& page : stopped.report().pages)
+        for (const PreparedItem& item : page.items)
+            EXPECT_FALSE(item.text.contains(QChar(1))) << item.text.toStdString();
+    EXPECT_EQ(stopped.report().pages[2].items.back().text, QStringLiteral("Pagina 3 di \u2026"));
+}
+
+// The streamed preparation counts its pages with a cheaper layout first (texts that do not wrap
+// are not fitted): the count and the pages must be exactly those of preparing at once.
+TEST(ReportLayout, StreamedPagesEqualThePreparedOnes)
+{
+    ItalianFormats italian;
+    const GrowingRows data;
+    const PreparedReport whole = PrepareReport(data.tmpl, data.request(), kNow);
+    std::vector<PreparedPage> streamed;
+    QList<int> counts;
+    PreparedReport header;
+    const int count = PrepareReportStreamed(
+        data.tmpl, data.request(), kNow,
+        [&](PreparedPage&& page, int index, int pageCount) {
+            EXPECT_EQ(index, int(streamed.size()));
+            counts << pageCount;
+            streamed.push_back(std::move(page));
+        },
+        header);
+    EXPECT_EQ(count, int(whole.pages.size()));
+    EXPECT_EQ(counts, QList<int>(count, count));
+    EXPECT_EQ(pageDump(streamed), pageDump(whole.pages));
+}

@@ -193,12 +193,20 @@ print(json.dumps([[sheet.cell_value(r, c) for c in range(sheet.ncols)] for r in 
 // format is a clear error.
 TEST_F(ReportExports, CancelLeavesNoFileAndUnknownFormatFails)
 {
-    for (const QString& format : { QStringLiteral("pdf"), QStringLiteral("xls") }) {
+    for (const QString& format : ExportFormats()) {
         const QString file = path(QStringLiteral("annullato.") + format);
         writeFileAtomically(file, "prima");
-        EXPECT_THROW(ExportReport(m_report, PagesOf(m_report), format, file, [](int, int) { return false; }),
-            Cancelled);
+        QList<int> reported;
+        EXPECT_THROW(ExportReport(m_report, PagesOf(m_report), format, file,
+                         [&](int done, int total) {
+                             reported << done << total;
+                             return false;
+                         }),
+            Cancelled)
+            << format.toStdString();
         EXPECT_EQ(readWholeFile(file), QByteArray("prima")) << format.toStdString();
+        // Cancelled at the first page, which was reported with the page count.
+        EXPECT_EQ(reported, QList<int>({ 1, int(m_report.pages.size()) })) << format.toStdString();
     }
     try {
         ExportReport(m_report, PagesOf(m_report), QStringLiteral("odt"), path(QStringLiteral("x.odt")));
@@ -290,4 +298,70 @@ TEST(ShippedTemplates, TenPagePdfStaysSmall)
     ExportReport(r, PagesOf(r), QStringLiteral("pdf"), file);
     EXPECT_LE(QFileInfo(file).size(), 200 * 1024);
     EXPECT_GT(QFileInfo(file).size(), 1000);
+}
+
+// Texts are drawn at their baseline from the measured widths: a left text starts at its box's
+// left padding, a right one ends at its right padding, a centred one is centred, and each line
+// of a wrapped text lies inside its box, in the colour given.
+TEST(ReportDrawing, TextsLandWhereTheirBoxesAlignThem)
+{
+    struct Case {
+        Qt::Alignment align;
+        QStringList lines;
+    };
+    const QList<Case> cases = {
+        { Qt::AlignLeft, { QStringLiteral("Affitto di marzo") } },
+        { Qt::AlignRight, { QStringLiteral("-1.234,56") } },
+        { Qt::AlignHCenter, { QStringLiteral("Totale") } },
+        { Qt::AlignLeft, { QStringLiteral("prima riga"), QStringLiteral("seconda riga") } },
+    };
+    const double dpi = 300, pxPerMm = dpi / 25.4;
+    for (const Case& c : cases) {
+        PreparedReport report;
+        PreparedPage page;
+        PreparedItem item;
+        item.kind = PreparedItem::Kind::Text;
+        item.rect = QRectF(40, 50, 70, 6.0 * c.lines.size());
+        item.lines = c.lines;
+        item.text = c.lines.join(QLatin1Char(' '));
+        item.align = c.align;
+        item.color = QColor(200, 0, 0);
+        page.items.push_back(item);
+        const QImage image = RenderPageImage(report, page, dpi);
+        // The ink: pixels clearly darker than the white page.
+        int left = image.width(), right = -1, top = image.height(), bottom = -1;
+        bool onlyRed = true;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (px.green() > 160)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                onlyRed = onlyRed && px.red() > px.green() + 60;
+            }
+        ASSERT_GE(right, 0) << item.text.toStdString();
+        const double inkLeft = left / pxPerMm, inkRight = (right + 1) / pxPerMm;
+        const double boxLeft = item.rect.left() + kTextPadding, boxRight = item.rect.right() - kTextPadding;
+        const std::string what = item.text.toStdString();
+        EXPECT_TRUE(onlyRed) << what;
+        EXPECT_GE(inkLeft, boxLeft - 0.3) << what;
+        EXPECT_LE(inkRight, boxRight + 0.3) << what;
+        EXPECT_GE(top / pxPerMm, item.rect.top()) << what;
+        EXPECT_LE((bottom + 1) / pxPerMm, item.rect.bottom()) << what;
+        double expected = inkLeft, got = boxLeft;
+        if (c.align & Qt::AlignRight) {
+            expected = boxRight;
+            got = inkRight;
+        } else if (c.align & Qt::AlignHCenter) {
+            expected = item.rect.center().x();
+            got = (inkLeft + inkRight) / 2;
+        }
+        EXPECT_NEAR(got, expected, 0.5) << what;
+        if (c.lines.size() > 1) { // two lines: the ink spans more than half the box's height
+            EXPECT_GT(bottom / pxPerMm - top / pxPerMm, item.rect.height() / 2) << what;
+        }
+    }
 }
