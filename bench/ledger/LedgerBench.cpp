@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace contivo;
@@ -162,43 +164,64 @@ void BM_AggiungiDicembre(benchmark::State& state)
     }
 }
 
+/// The time on the wall and the processor time of this thread, in milliseconds: on a loaded
+/// machine the second is the steadier one.
+struct Tempi {
+    double muro = 0;
+    double cpu = 0;
+};
+
+double cpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+template <class F> Tempi misura(F&& f)
+{
+    const auto muro = std::chrono::steady_clock::now();
+    const double cpu = cpuMs();
+    f();
+    return { std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - muro).count(),
+        cpuMs() - cpu };
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 /// The walk, the cold and the warm month change timed in turn, 21 times each: medians in
-/// milliseconds and the month changes as multiples of the walk.
+/// milliseconds (wall and processor time) and the month changes as multiples of the walk.
 void BM_Rapporti(benchmark::State& state)
 {
     Anno& a = anno();
-    using Orologio = std::chrono::steady_clock;
-    const auto ms = [](Orologio::time_point da) {
-        return std::chrono::duration<double, std::milli>(Orologio::now() - da).count();
-    };
-    const auto mediana = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     for (auto _ : state) {
-        std::vector<double> cammino, freddo, caldo;
+        std::vector<double> cammino[2], freddo[2], caldo[2];
+        const auto annota = [](std::vector<double>* v, Tempi t) {
+            v[0].push_back(t.muro);
+            v[1].push_back(t.cpu);
+        };
         for (int giro = 0; giro < 21; ++giro) {
-            auto t = Orologio::now();
-            benchmark::DoNotOptimize(percorso(a));
-            cammino.push_back(ms(t));
-
+            annota(cammino, misura([&] { benchmark::DoNotOptimize(percorso(a)); }));
             a.ledger->forgetMonths();
             a.ledger->selectMonth(1);
-            t = Orologio::now();
-            a.ledger->changeMonth(12);
-            freddo.push_back(ms(t));
-
+            annota(freddo, misura([&] { a.ledger->changeMonth(12); }));
             a.ledger->selectMonth(1);
-            t = Orologio::now();
-            a.ledger->changeMonth(12);
-            caldo.push_back(ms(t));
+            annota(caldo, misura([&] { a.ledger->changeMonth(12); }));
         }
-        const double w = mediana(cammino);
-        state.counters["cammino_ms"] = w;
-        state.counters["freddo_ms"] = mediana(freddo);
-        state.counters["caldo_ms"] = mediana(caldo);
-        state.counters["freddo/cammino"] = mediana(freddo) / w;
-        state.counters["caldo/cammino"] = mediana(caldo) / w;
+        const char* tipo[] = { "muro", "cpu" };
+        for (int k = 0; k < 2; ++k) {
+            const std::string t = tipo[k];
+            const double w = mediana(cammino[k]);
+            state.counters["cammino_ms_" + t] = w;
+            state.counters["freddo_ms_" + t] = mediana(freddo[k]);
+            state.counters["caldo_ms_" + t] = mediana(caldo[k]);
+            state.counters["freddo/cammino_" + t] = mediana(freddo[k]) / w;
+            state.counters["caldo/cammino_" + t] = mediana(caldo[k]) / w;
+        }
     }
 }
 
