@@ -525,15 +525,16 @@ TEST_F(LedgerImportTest, DecembersOpeningFollowsEveryKindOfChangeAfterTheMonthsA
     clic("BtnAggiornaUscita");
     EXPECT_EQ(dicembre(), QStringLiteral("-110,50")) << "updated in January";
 
-    // The import replaces every expense while December is shown.
+    // The import replaces the three expenses with three others while December is shown.
     const QString csv = scriviCsv("Data;Tipo;Commento;Importo\r\n"
                                   "02/01/2024;Cibo;pane;3,5\r\n"
-                                  "15/03/2024;Casa;luce;60\r\n");
+                                  "15/03/2024;Casa;luce;60\r\n"
+                                  "20/11/2024;Casa;gas;10\r\n");
     dialoghi.answerOpenFile(csv).answerMessage(IDYES).answerMessage(IDOK);
     clic("BtnImportaUscite");
-    EXPECT_EQ(lbl("LblTotIniziale"), QStringLiteral("1466,50")) << "after the import";
+    EXPECT_EQ(lbl("LblTotIniziale"), QStringLiteral("1456,50")) << "after the import";
     mese(6);
-    EXPECT_EQ(dicembre(), QStringLiteral("1466,50")) << "after the import";
+    EXPECT_EQ(dicembre(), QStringLiteral("1456,50")) << "after the import";
 
     // A watched-folder import rewrites the file and reloads the open window.
     scriviLato(2024, QStringLiteral("Casa"), QStringLiteral("OUT"),
