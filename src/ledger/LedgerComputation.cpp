@@ -7,9 +7,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QObject>
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace contivo::ledger {
@@ -47,11 +51,36 @@ private:
     RecordTable& m_t;
 };
 
+/// Counts a change this class makes itself, so the row notification it causes is not taken for
+/// a change made elsewhere.
+class OwnChange {
+public:
+    explicit OwnChange(int& counter)
+        : m_counter(counter)
+    {
+        ++m_counter;
+    }
+    ~OwnChange() { --m_counter; }
+    OwnChange(const OwnChange&) = delete;
+    OwnChange& operator=(const OwnChange&) = delete;
+
+private:
+    int& m_counter;
+};
+
 }
 
 LedgerComputation::LedgerComputation(TDC& dc)
     : m_dc(dc)
+    , m_watch(std::make_unique<QObject>())
 {
+    // A row posted or deleted by someone else may belong to any month: forget them all.
+    for (RecordTable* side : { &income(), &expenses() }) {
+        QObject::connect(side, &RecordTable::rowChanged, m_watch.get(), [this](int, int) {
+            if (m_ownChanges == 0)
+                forgetMonths();
+        });
+    }
     RecordTable& months = m_dc.TabellaMesi;
     if (months.TotalRowCount() == 0) {
         Field& month = months.FieldByName(QStringLiteral("Mese"));
@@ -63,6 +92,8 @@ LedgerComputation::LedgerComputation(TDC& dc)
         months.First();
     }
 }
+
+LedgerComputation::~LedgerComputation() = default;
 
 RecordTable& LedgerComputation::income()
 {
@@ -84,6 +115,8 @@ QString LedgerComputation::sideFilePath(const QString& suffix) const
 bool LedgerComputation::CaricaMovimenti(RecordTable& table, const QString& suffix)
 {
     const QString path = sideFilePath(suffix);
+    forgetMonths();
+    OwnChange own(m_ownChanges);
     table.EmptyTable();
     bool completed = false;
     if (QFileInfo::exists(path)) {
@@ -169,6 +202,7 @@ void LedgerComputation::reloadSides()
 
 void LedgerComputation::deriveBalances(RecordTable& table)
 {
+    OwnChange own(m_ownChanges);
     LinkSuspended linkOff(table);
     ControlsSuspended quiet(table);
     Field& dateField = table.FieldByName(QStringLiteral("Data"));
@@ -236,18 +270,22 @@ void LedgerComputation::selectMonth(int month)
         m_dc.TabellaMesi.Locate(QStringLiteral("Mese"), QString::number(month));
 }
 
-void LedgerComputation::mergeSide(RecordTable& table, bool isIncome, double limit)
+int LedgerComputation::mergeSide(RecordTable& table, bool isIncome, double limit, Days& days)
 {
     Field& dateField = table.FieldByName(QStringLiteral("Data"));
     Field& movement = table.FieldByName(QStringLiteral("Movimento"));
+    int leftOut = 0;
     for (table.First(); !table.Eof(); table.Next()) {
         const double d = dateField.AsDateTime();
-        if (d > limit)
+        if (d > limit) {
+            ++leftOut;
             continue;
-        Day& g = m_days[d];
+        }
+        Day& g = days[d];
         (isIncome ? g.income : g.expenses) += movement.AsFloat();
         ++g.movements;
     }
+    return leftOut;
 }
 
 void LedgerComputation::CalcolaSituazione(double limit, int m1, int m2, double opening)
@@ -263,6 +301,7 @@ void LedgerComputation::CalcolaSituazione(double limit, int m1, int m2, double o
         // The day rows are gathered by date in memory (the same sums, in the same order, as
         // merging into the day table row by row) and written out once, in date order.
         m_days.clear();
+        m_daysLeftOut = 0;
         struct MonthRestorer {
             LedgerComputation& l;
             int month;
@@ -274,8 +313,8 @@ void LedgerComputation::CalcolaSituazione(double limit, int m1, int m2, double o
         } restorer { *this, remembered };
         for (int i = m1; i <= m2; ++i) {
             selectMonth(i);
-            mergeSide(income(), true, limit);
-            mergeSide(expenses(), false, limit);
+            m_daysLeftOut += mergeSide(income(), true, limit, m_days);
+            m_daysLeftOut += mergeSide(expenses(), false, limit, m_days);
         }
     }
 
@@ -315,6 +354,7 @@ double LedgerComputation::walkSide(RecordTable& table, const QString& sideName)
 {
     const bool isIncome = sideName.toUpper() == QLatin1String("ENTRATE");
     const bool isExpense = sideName.toUpper() == QLatin1String("USCITE");
+    OwnChange own(m_ownChanges);
     ControlsSuspended quiet(table);
     Field& dateField = table.FieldByName(QStringLiteral("Data"));
     Field& movement = table.FieldByName(QStringLiteral("Movimento"));
@@ -340,7 +380,14 @@ double LedgerComputation::walkSide(RecordTable& table, const QString& sideName)
 void LedgerComputation::AggiornaMese()
 {
     const int s = selectedMonth();
+    checkRowCounts();
     CalcolaSituazione(lastDayNumber(m_year, s), s, s, m_totals.opening);
+    // The month's day sums come for free here; they are whole when the limit left no row out.
+    if (s >= 1 && s <= 12 && !m_kept[s].kept && m_daysLeftOut == 0) {
+        m_kept[s].days = m_days;
+        m_kept[s].kept = true;
+        noteRowCounts();
+    }
     m_totals.income = 0;
     m_totals.expenses = 0;
     m_totals.closing = 0;
@@ -355,8 +402,116 @@ void LedgerComputation::changeMonth(int month)
     selectMonth(month);
     m_totals.opening = 0;
     if (month > 1)
-        m_totals.opening = CalcolaSaldoIniziale(month);
+        m_totals.opening = openingBalance(month);
     AggiornaMese();
+}
+
+void LedgerComputation::forgetMonths()
+{
+    for (KeptMonth& k : m_kept) {
+        k.kept = false;
+        k.days.clear();
+    }
+    m_keptRowCounts = { -1, -1 };
+}
+
+void LedgerComputation::forgetMonth(int month)
+{
+    if (month < 1 || month > 12)
+        return;
+    m_kept[month].kept = false;
+    m_kept[month].days.clear();
+}
+
+int LedgerComputation::keptMonths() const
+{
+    return static_cast<int>(
+        std::count_if(m_kept.begin(), m_kept.end(), [](const KeptMonth& k) { return k.kept; }));
+}
+
+void LedgerComputation::checkRowCounts()
+{
+    if (m_keptRowCounts[0] != income().TotalRowCount() || m_keptRowCounts[1] != expenses().TotalRowCount())
+        forgetMonths();
+}
+
+void LedgerComputation::noteRowCounts()
+{
+    m_keptRowCounts = { income().TotalRowCount(), expenses().TotalRowCount() };
+}
+
+void LedgerComputation::noteRowCountsIfKept()
+{
+    if (keptMonths() > 0)
+        noteRowCounts();
+}
+
+void LedgerComputation::keepMonthsUpTo(int last)
+{
+    bool missing = false;
+    for (int i = 1; i <= last; ++i)
+        missing = missing || !m_kept[i].kept;
+    if (!missing)
+        return;
+    // One suspension for the whole walk, as in CalcolaSituazione: the grids reload once.
+    ControlsSuspended e(income());
+    ControlsSuspended u(expenses());
+    const int remembered = selectedMonth();
+    struct MonthRestorer {
+        LedgerComputation& l;
+        int month;
+        ~MonthRestorer()
+        {
+            if (month > 0)
+                l.selectMonth(month);
+        }
+    } restorer { *this, remembered };
+    constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+    for (int i = 1; i <= last; ++i) {
+        if (m_kept[i].kept)
+            continue;
+        Days days;
+        selectMonth(i);
+        mergeSide(income(), true, kNoLimit, days);
+        mergeSide(expenses(), false, kNoLimit, days);
+        m_kept[i].days = std::move(days);
+        m_kept[i].kept = true;
+    }
+    noteRowCounts();
+}
+
+double LedgerComputation::openingBalance(int month)
+{
+    if (month <= 1)
+        return 0;
+    const int last = std::min(month - 1, 12);
+    checkRowCounts();
+    keepMonthsUpTo(last);
+
+    // The days of the earlier months up to the limit, in date order, then the same running sum
+    // as the day table's: the opening balance is the balance at the close of the last day.
+    const double limit = lastDayNumber(m_year, month);
+    std::vector<std::tuple<double, double, double>> days;
+    for (int i = 1; i <= last; ++i) {
+        for (const auto& [d, g] : m_kept[i].days) {
+            if (d <= limit)
+                days.emplace_back(d, g.income, g.expenses);
+        }
+    }
+    std::sort(days.begin(), days.end(),
+        [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    // A date kept under two months (a row whose month is not that of its date) would be summed
+    // in another order than the full walk's: that rare case takes the full walk.
+    for (std::size_t k = 1; k < days.size(); ++k) {
+        if (std::get<0>(days[k]) == std::get<0>(days[k - 1]))
+            return CalcolaSaldoIniziale(month);
+    }
+    double running = 0;
+    for (const auto& [d, in, out] : days) {
+        running += in;
+        running -= out;
+    }
+    return running;
 }
 
 bool LedgerComputation::storeMovement(const TMovimento& movement, RecordTable& table, StoreMode mode)
@@ -366,6 +521,15 @@ bool LedgerComputation::storeMovement(const TMovimento& movement, RecordTable& t
     if (!std::isfinite(movement.Movimento) || !std::isfinite(movement.Data) || movement.Data < 1
         || movement.Data > 2958465)
         return false;
+    // The month the row leaves and the month it joins both change.
+    checkRowCounts();
+    if (mode == StoreMode::Update && !table.IsEmpty() && table.RecNo() >= 0) {
+        const Field& monthField = table.FieldByName(QStringLiteral("Mese"));
+        if (!monthField.IsNull())
+            forgetMonth(static_cast<int>(monthField.AsInteger()));
+    }
+    forgetMonth(monthOf(movement.Data));
+    OwnChange own(m_ownChanges);
     try {
         if (mode == StoreMode::Add || table.IsEmpty())
             table.Append();
@@ -382,6 +546,23 @@ bool LedgerComputation::storeMovement(const TMovimento& movement, RecordTable& t
             table.Cancel();
         throw;
     }
+    noteRowCountsIfKept();
+    return true;
+}
+
+bool LedgerComputation::deleteMovement(RecordTable& table)
+{
+    if (table.IsEmpty() || table.RecNo() < 0)
+        return false;
+    checkRowCounts();
+    const Field& monthField = table.FieldByName(QStringLiteral("Mese"));
+    if (monthField.IsNull())
+        forgetMonths();
+    else
+        forgetMonth(static_cast<int>(monthField.AsInteger()));
+    OwnChange own(m_ownChanges);
+    table.Delete();
+    noteRowCountsIfKept();
     return true;
 }
 

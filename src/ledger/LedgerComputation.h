@@ -2,8 +2,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <map>
+#include <memory>
 #include <optional>
+
+class QObject;
 
 namespace contivo {
 class RecordTable;
@@ -40,18 +44,39 @@ struct MonthTotals {
 /// view with its totals and the balance beside every movement, and the store of a movement.
 ///
 /// The side tables are detail tables of the month list on "Mese": every walk sees the selected
-/// month's rows only. Nothing is cached between month changes except the opening balance.
+/// month's rows only.
+///
+/// A month change needs the balance at the start of the month, that is every earlier month of
+/// the year. The day sums of each month (income, expenses and movements per date) are kept once
+/// worked out, so a month change walks only the months changed since: the opening balance is
+/// then folded from the kept sums, in the same order and with the same additions as the full
+/// walk of CalcolaSaldoIniziale, so it is the same number to the last bit. Every change made
+/// through this class forgets the months it touches (storeMovement, deleteMovement) or all of
+/// them (loading, a year or category switch). A change made to the side tables elsewhere must
+/// call forgetMonths; as a safety net a posted or deleted row this class did not make, or a
+/// side whose row count moved, forgets every month too.
 class LedgerComputation {
 public:
     /// Fills the month list with 1..12 when it is empty.
     explicit LedgerComputation(TDC& dc);
+    ~LedgerComputation();
+    LedgerComputation(const LedgerComputation&) = delete;
+    LedgerComputation& operator=(const LedgerComputation&) = delete;
 
     /// The year shown.
     int Anno() const { return m_year; }
-    void setAnno(int year) { m_year = year; }
+    void setAnno(int year)
+    {
+        m_year = year;
+        forgetMonths();
+    }
     /// The category's name; it forms the file names.
     const QString& NomeCategoria() const { return m_categoryName; }
-    void setNomeCategoria(const QString& name) { m_categoryName = name; }
+    void setNomeCategoria(const QString& name)
+    {
+        m_categoryName = name;
+        forgetMonths();
+    }
     /// When false, loading forms paths without creating the year folder (read-only callers).
     bool createsFolders() const { return m_createFolders; }
     void setCreatesFolders(bool on) { m_createFolders = on; }
@@ -95,11 +120,25 @@ public:
     void AggiornaMese();
     /// Month change: selects the month, works out its opening balance, then AggiornaMese.
     void changeMonth(int month);
+    /// The balance at the start of month m of Anno: the value of CalcolaSaldoIniziale, folded
+    /// from the kept day sums of the earlier months (a month not kept is walked and kept). Leaves
+    /// the day table alone.
+    double openingBalance(int month);
+
+    /// Forgets the kept day sums of every month (after the side tables changed behind this class).
+    void forgetMonths();
+    /// Forgets the kept day sums of one month (1..12; anything else is ignored).
+    void forgetMonth(int month);
+    /// The number of months whose day sums are kept.
+    int keptMonths() const;
 
     /// Adds the movement, or writes it over the side's current row (an empty month adds it).
     /// Returns false, storing nothing, when the date or the amount did not convert (a non-finite
     /// number or a day outside the calendar); the caller then shows kMovementFormatMessage.
     bool storeMovement(const TMovimento& movement, RecordTable& table, StoreMode mode);
+    /// Removes the side's current row and forgets its month; false, removing nothing, when the
+    /// selected month has no row on that side.
+    bool deleteMovement(RecordTable& table);
 
     /// The movement on the side's current row; none when the selected month has no row.
     std::optional<TMovimento> currentMovement(const RecordTable& table) const;
@@ -121,14 +160,30 @@ private:
     /// counted from 0 on 1 January over both sides, as the month views compute it: the day table
     /// of the whole year (CalcolaSituazione) must have been built first.
     void deriveBalances(RecordTable& table);
-    void mergeSide(RecordTable& table, bool entrate, double limit);
-    double walkSide(RecordTable& table, const QString& sideName);
-
     struct Day {
         double income = 0;
         double expenses = 0;
         int movements = 0;
         double balance = 0;
+    };
+    using Days = std::map<double, Day>;
+    /// Adds the side's visible rows dated up to the limit to the days; returns the number of rows
+    /// left out by the limit.
+    int mergeSide(RecordTable& table, bool entrate, double limit, Days& days);
+    double walkSide(RecordTable& table, const QString& sideName);
+    /// Walks the months not kept among 1..last and keeps their day sums.
+    void keepMonthsUpTo(int last);
+    /// Forgets everything when a side's row count is not the one the kept sums were made from.
+    void checkRowCounts();
+    void noteRowCounts();
+    /// After a change of this class's own, whose months it has forgotten: the kept sums of the
+    /// other months stay good for the new row counts.
+    void noteRowCountsIfKept();
+
+    /// The day sums of one month, all its rows whatever their date (balance left at 0).
+    struct KeptMonth {
+        bool kept = false;
+        Days days;
     };
 
     TDC& m_dc;
@@ -137,7 +192,12 @@ private:
     bool m_createFolders = true;
     QStringList m_unreadable; ///< suffixes of the sides the last reloadSides did not load
     MonthTotals m_totals;
-    std::map<double, Day> m_days; ///< the day table of the last CalcolaSituazione, by date
+    Days m_days; ///< the day table of the last CalcolaSituazione, by date
+    int m_daysLeftOut = 0; ///< rows the limit of the last CalcolaSituazione left out
+    std::array<KeptMonth, 13> m_kept; ///< by month number, 1..12
+    std::array<int, 2> m_keptRowCounts { -1, -1 }; ///< income and expense rows when last kept
+    int m_ownChanges = 0; ///< > 0 while this class posts or deletes a row itself
+    std::unique_ptr<QObject> m_watch; ///< receives the side tables' row notifications
 };
 
 }

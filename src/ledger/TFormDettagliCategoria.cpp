@@ -716,7 +716,7 @@ void TFormDettagliCategoria::deleteCurrent(Side& l)
             AggiornaCampi(l.word);
             return;
         }
-        l.table->Delete();
+        m_ledger.deleteMovement(*l.table);
         m_ledger.SalvaMovimenti(*l.table, l.suffix);
         AggiornaCampi(l.word);
         m_ledger.AggiornaMese();
@@ -739,6 +739,13 @@ void TFormDettagliCategoria::importSide(Side& l)
             return;
         RecordTable& t = *l.table;
         MovementImportResult importResult;
+        // The import replaces the side's rows behind the ledger: the kept month sums go, whatever
+        // way the import ends.
+        struct ForgetMonths {
+            LedgerComputation& ledger;
+            ~ForgetMonths() { ledger.forgetMonths(); }
+        } forget { m_ledger };
+        m_ledger.forgetMonths();
         try {
             importResult = MovementCsvImport().run(t, file, m_ledger.Anno(), false);
         } catch (const CsvEngineError& e) {
@@ -766,6 +773,7 @@ void TFormDettagliCategoria::importSide(Side& l)
                         l.suffix == QStringLiteral("IN") ? MovementSide::Income : MovementSide::Expenses,
                         SottocartellaProgramma(QStringLiteral("Interfacce")));
                     if (saved) {
+                        m_ledger.forgetMonths();
                         try {
                             importResult = MovementCsvImport().withInterface(*saved).run(
                                 t, file, m_ledger.Anno(), false);

@@ -8,7 +8,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <random>
 
 using namespace contivo;
 using namespace contivo::ledger;
@@ -391,6 +395,237 @@ TEST_F(LedgerComputationTest, MonthJsonListsTotalsAndRowsInTableOrder)
     EXPECT_EQ(entrate.at(1).toObject().value(QStringLiteral("tipologia")).toString(), QStringLiteral("Cibo"));
     EXPECT_EQ(entrate.at(1).toObject().value(QStringLiteral("saldo")).toDouble(), -1 + 0.2 + 0.1);
     EXPECT_TRUE(o.value(QStringLiteral("uscite")).toArray().isEmpty());
+}
+
+/// The month view the ledger shows: totals, the balance beside every row, the day table.
+struct Vista {
+    MonthTotals totali;
+    std::vector<std::pair<double, double>> entrate;
+    std::vector<std::pair<double, double>> uscite;
+    std::vector<RigaGiorno> giorni;
+};
+
+std::uint64_t bit(double v)
+{
+    return std::bit_cast<std::uint64_t>(v);
+}
+
+/// Compares two views to the last bit of every number.
+void confronta(const Vista& a, const Vista& b, const std::string& dove)
+{
+    EXPECT_EQ(bit(a.totali.opening), bit(b.totali.opening))
+        << dove << ": " << a.totali.opening << " vs " << b.totali.opening;
+    EXPECT_EQ(bit(a.totali.income), bit(b.totali.income)) << dove;
+    EXPECT_EQ(bit(a.totali.expenses), bit(b.totali.expenses)) << dove;
+    EXPECT_EQ(bit(a.totali.closing), bit(b.totali.closing)) << dove;
+    for (const auto& [x, y] : { std::pair { &a.entrate, &b.entrate }, std::pair { &a.uscite, &b.uscite } }) {
+        ASSERT_EQ(x->size(), y->size()) << dove;
+        for (std::size_t i = 0; i < x->size(); ++i) {
+            EXPECT_EQ(bit((*x)[i].first), bit((*y)[i].first)) << dove << " row " << i;
+            EXPECT_EQ(bit((*x)[i].second), bit((*y)[i].second)) << dove << " row " << i;
+        }
+    }
+    ASSERT_EQ(a.giorni.size(), b.giorni.size()) << dove;
+    for (std::size_t i = 0; i < a.giorni.size(); ++i) {
+        EXPECT_EQ(bit(a.giorni[i].data), bit(b.giorni[i].data)) << dove << " day " << i;
+        EXPECT_EQ(bit(a.giorni[i].entrate), bit(b.giorni[i].entrate)) << dove << " day " << i;
+        EXPECT_EQ(bit(a.giorni[i].uscite), bit(b.giorni[i].uscite)) << dove << " day " << i;
+        EXPECT_EQ(a.giorni[i].commento, b.giorni[i].commento) << dove << " day " << i;
+        EXPECT_EQ(bit(a.giorni[i].saldo), bit(b.giorni[i].saldo)) << dove << " day " << i;
+    }
+}
+
+class LedgerKeptMonthsTest : public LedgerComputationTest {
+protected:
+    Vista vista(LedgerComputation& l)
+    {
+        return { l.totals(), saldiLato(l.income()), saldiLato(l.expenses()), giorni(dc->TabellaSituazione) };
+    }
+    /// The month view from the full walk of every earlier month.
+    Vista completa(LedgerComputation& l, int mese)
+    {
+        l.selectMonth(mese);
+        l.setOpeningBalance(mese > 1 ? l.CalcolaSaldoIniziale(mese) : 0);
+        l.AggiornaMese();
+        return vista(l);
+    }
+    /// A month change from the kept sums, then the same month from the full walk.
+    void verifica(LedgerComputation& l, int mese, const std::string& dove)
+    {
+        l.changeMonth(mese);
+        const Vista veloce = vista(l);
+        confronta(veloce, completa(l, mese), dove + " month " + std::to_string(mese));
+    }
+    /// A year of random movements on both sides, a few dated in the next and previous years.
+    void scriviAnnoCasuale(int anno, const QString& nome, std::mt19937& caso)
+    {
+        std::uniform_int_distribution<int> giorni(-20, 385);
+        std::uniform_int_distribution<int> centesimi(-5000, 300000);
+        for (const char* suffisso : { "IN", "OUT" }) {
+            std::vector<Riga> righe;
+            for (int i = 0; i < 150; ++i)
+                righe.push_back({ QDate(anno, 1, 1).addDays(giorni(caso)), centesimi(caso) / 100.0,
+                    QStringLiteral("r%1").arg(i), {}, {} });
+            scriviLato(anno, nome, QLatin1String(suffisso), righe);
+        }
+    }
+};
+
+TEST_F(LedgerKeptMonthsTest, MonthChangesFromKeptSumsMatchTheFullWalkAfterRandomChanges)
+{
+    // Each seed runs a few hundred random adds, updates, deletes, reloads, changes made behind the
+    // ledger and year or category switches, and compares month views with the full walk.
+    for (const unsigned seme : { 1u, 7u, 42u, 2024u, 99991u }) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seme);
+        std::mt19937 caso(seme);
+        scriviAnnoCasuale(2024, QStringLiteral("C"), caso);
+        scriviAnnoCasuale(2025, QStringLiteral("C"), caso);
+        scriviAnnoCasuale(2024, QStringLiteral("D"), caso);
+        LedgerComputation& l = apri(2024, QStringLiteral("C"));
+        const std::pair<int, QString> anni[]
+            = { { 2024, QStringLiteral("C") }, { 2025, QStringLiteral("C") }, { 2024, QStringLiteral("D") } };
+
+        std::uniform_int_distribution<int> operazione(0, 99);
+        std::uniform_int_distribution<int> mesi(1, 12);
+        std::uniform_int_distribution<int> centesimi(-5000, 300000);
+        std::uniform_int_distribution<int> cento(0, 99);
+        const auto dataCasuale = [&] {
+            const int anno = l.Anno() + (cento(caso) < 5 ? (cento(caso) < 50 ? -1 : 1) : 0);
+            const QDate d = QDate(anno, mesi(caso), 1);
+            double data
+                = dt::fromDate(d.addDays(std::uniform_int_distribution<int>(0, d.daysInMonth() - 1)(caso)));
+            if (cento(caso) < 10)
+                data += 0.5; // a time of day: after the month's limit on its last day
+            return data;
+        };
+        const auto lato = [&]() -> RecordTable& { return cento(caso) < 50 ? l.income() : l.expenses(); };
+        const auto rigaCasuale = [&](RecordTable& t) {
+            l.selectMonth(mesi(caso));
+            if (!t.IsEmpty())
+                t.MoveTo(std::uniform_int_distribution<int>(0, t.RecordCount() - 1)(caso));
+        };
+
+        int daSomme = 0;
+        for (int passo = 0; passo < 300; ++passo) {
+            const std::string dove = "step " + std::to_string(passo);
+            const int op = operazione(caso);
+            if (op < 25) {
+                ASSERT_TRUE(
+                    l.storeMovement({ dataCasuale(), centesimi(caso) / 100.0, QStringLiteral("nuovo"), {} },
+                        lato(), StoreMode::Add));
+            } else if (op < 40) {
+                RecordTable& t = lato();
+                rigaCasuale(t);
+                ASSERT_TRUE(l.storeMovement(
+                    { dataCasuale(), centesimi(caso) / 100.0, QStringLiteral("cambiato"), {} }, t,
+                    StoreMode::Update));
+            } else if (op < 52) {
+                RecordTable& t = lato();
+                rigaCasuale(t);
+                l.deleteMovement(t);
+            } else if (op < 56) {
+                // A change behind the ledger's back, seen by the table's row notification.
+                RecordTable& t = lato();
+                rigaCasuale(t);
+                if (!t.IsEmpty()) {
+                    t.Edit();
+                    t.FieldByName(QStringLiteral("Movimento")).SetAsFloat(centesimi(caso) / 100.0);
+                    t.Post();
+                }
+            } else if (op < 59) {
+                // A row added behind the ledger's back with the notifications off.
+                RecordTable& t = lato();
+                l.selectMonth(mesi(caso));
+                t.DisableControls();
+                t.Append();
+                t.FieldByName(QStringLiteral("Data")).SetAsDateTime(giorno(l.Anno(), l.selectedMonth(), 2));
+                t.FieldByName(QStringLiteral("Movimento")).SetAsFloat(centesimi(caso) / 100.0);
+                t.Post();
+                t.EnableControls();
+            } else if (op < 63) {
+                l.SalvaMovimenti(l.income(), QStringLiteral("IN"));
+                l.SalvaMovimenti(l.expenses(), QStringLiteral("OUT"));
+                l.reloadSides();
+            } else if (op < 67) {
+                l.SalvaMovimenti(l.income(), QStringLiteral("IN"));
+                l.SalvaMovimenti(l.expenses(), QStringLiteral("OUT"));
+                const auto& [anno, nome] = anni[std::uniform_int_distribution<int>(0, 2)(caso)];
+                l.setAnno(anno);
+                l.setNomeCategoria(nome);
+                l.reloadSides();
+            } else {
+                const int mese = mesi(caso);
+                if (l.keptMonths() >= mese - 1 && mese > 1)
+                    ++daSomme;
+                verifica(l, mese, dove);
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+        for (int mese = 12; mese >= 1; --mese)
+            verifica(l, mese, "end");
+        EXPECT_GT(daSomme, 10) << "the month changes were worked out from kept sums";
+        ledger.reset();
+    }
+}
+
+TEST_F(LedgerKeptMonthsTest, ChangesForgetTheMonthsTheyTouch)
+{
+    scriviLato(2024, QStringLiteral("C"), QStringLiteral("IN"),
+        { { QDate(2024, 3, 5), 10, QStringLiteral("marzo"), {}, {} },
+            { QDate(2024, 5, 5), 20, QStringLiteral("maggio"), {}, {} } });
+    scriviLato(2024, QStringLiteral("C"), QStringLiteral("OUT"), { { QDate(2024, 7, 1), 5, {}, {}, {} } });
+    const struct {
+        const char* caso;
+        std::function<void(LedgerComputation&)> cambia;
+        int rimasti;
+        double aperturaDicembre;
+    } casi[] = {
+        { "add in March",
+            [](LedgerComputation& l) {
+                l.storeMovement({ giorno(2024, 3, 9), 1, {}, {} }, l.income(), StoreMode::Add);
+            },
+            11, 26 },
+        { "update moving May to June",
+            [](LedgerComputation& l) {
+                l.selectMonth(5);
+                l.storeMovement({ giorno(2024, 6, 9), 2, {}, {} }, l.income(), StoreMode::Update);
+            },
+            10, 7 },
+        { "delete in July",
+            [](LedgerComputation& l) {
+                l.selectMonth(7);
+                l.deleteMovement(l.expenses());
+            },
+            11, 30 },
+        { "delete in an empty month removes nothing",
+            [](LedgerComputation& l) {
+                l.selectMonth(8);
+                EXPECT_FALSE(l.deleteMovement(l.expenses()));
+            },
+            12, 25 },
+        { "a row posted behind the ledger",
+            [](LedgerComputation& l) {
+                l.selectMonth(3);
+                l.income().Edit();
+                l.income().FieldByName(QStringLiteral("Movimento")).SetAsFloat(100);
+                l.income().Post();
+            },
+            0, 115 },
+        { "a year switch", [](LedgerComputation& l) { l.setAnno(2024); }, 0, 25 },
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        LedgerComputation& l = apri(2024, QStringLiteral("C"));
+        l.changeMonth(12);
+        ASSERT_EQ(l.keptMonths(), 12);
+        ASSERT_EQ(l.totals().opening, 25);
+        c.cambia(l);
+        EXPECT_EQ(l.keptMonths(), c.rimasti);
+        l.changeMonth(12);
+        EXPECT_EQ(l.totals().opening, c.aperturaDicembre);
+        EXPECT_EQ(l.totals().opening, l.CalcolaSaldoIniziale(12));
+    }
 }
 
 TEST(LedgerDates, MonthBoundsNamesAndDateTexts)

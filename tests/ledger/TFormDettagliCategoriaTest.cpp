@@ -494,6 +494,57 @@ TEST_F(LedgerImportTest, ImportReplacesTheSideWithTheFilesMovementsOfTheYear)
     EXPECT_EQ(leggiLato(2024, QStringLiteral("Casa"), QStringLiteral("IN")).size(), 3u);
 }
 
+TEST_F(LedgerImportTest, DecembersOpeningFollowsEveryKindOfChangeAfterTheMonthsAreKept)
+{
+    // December's opening balance after each command: the month sums kept by the earlier month
+    // changes must never show a movement as it was before the change.
+    scriviInterfaccia();
+    ScriptedDialogProvider dialoghi;
+    apri();
+    const auto dicembre = [&] {
+        mese(12);
+        return lbl("LblTotIniziale");
+    };
+    EXPECT_EQ(dicembre(), QStringLiteral("-500,50"));
+    EXPECT_EQ(w->ledger().keptMonths(), 12);
+
+    mese(2);
+    compila("Uscita", QDate(2024, 2, 10), QStringLiteral("100"), QStringLiteral("nuova"), 0);
+    clic("BtnAggiungiUscita");
+    EXPECT_EQ(dicembre(), QStringLiteral("-600,50")) << "added in February";
+
+    mese(2);
+    dialoghi.answerMessage(IDYES);
+    clicRiga("GrigliaEntrate", 0);
+    clic("BtnEliminaEntrata");
+    EXPECT_EQ(dicembre(), QStringLiteral("-610,50")) << "deleted in February";
+
+    mese(1);
+    clicRiga("GrigliaUscite", 1);
+    compila("Uscita", QDate(2024, 1, 8), QStringLiteral("1500"), QStringLiteral("affitto"), 1);
+    clic("BtnAggiornaUscita");
+    EXPECT_EQ(dicembre(), QStringLiteral("-110,50")) << "updated in January";
+
+    // The import replaces the three expenses with three others while December is shown.
+    const QString csv = scriviCsv("Data;Tipo;Commento;Importo\r\n"
+                                  "02/01/2024;Cibo;pane;3,5\r\n"
+                                  "15/03/2024;Casa;luce;60\r\n"
+                                  "20/11/2024;Casa;gas;10\r\n");
+    dialoghi.answerOpenFile(csv).answerMessage(IDYES).answerMessage(IDOK);
+    clic("BtnImportaUscite");
+    EXPECT_EQ(lbl("LblTotIniziale"), QStringLiteral("1456,50")) << "after the import";
+    mese(6);
+    EXPECT_EQ(dicembre(), QStringLiteral("1456,50")) << "after the import";
+
+    // A watched-folder import rewrites the file and reloads the open window.
+    scriviLato(2024, QStringLiteral("Casa"), QStringLiteral("OUT"),
+        { { QDate(2024, 3, 3), 1000, QStringLiteral("auto"), QStringLiteral("Casa"), {} } });
+    w->RicaricaCategoria();
+    EXPECT_EQ(lbl("LblTotIniziale"), QStringLiteral("530,00")) << "after a reload";
+    mese(1);
+    EXPECT_EQ(dicembre(), QStringLiteral("530,00")) << "after a reload";
+}
+
 TEST_F(LedgerImportTest, APartialImportNamesTheRefusedRowsAndTheChangedValues)
 {
     scriviInterfaccia();
