@@ -67,7 +67,8 @@ public:
 
     /// Writes the bytes to path atomically (owner-only, synced, renamed into place). A streamed
     /// sheet that may not grow any more (final) is renamed from its temporary file without being
-    /// copied; the stream then keeps the saved file as its content. Returns false with errno set,
+    /// copied; the stream then keeps the saved file as its content, and a new sheet starts with
+    /// reset (TNativeExcel begins a new worksheet after EOF). Returns false with errno set,
     /// leaving an existing file at path untouched.
     bool save(const std::string& path, bool final);
 
