@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -100,14 +101,22 @@ void BM_Tabulon_65000x4(benchmark::State& state)
 }
 BENCHMARK(BM_Tabulon_65000x4)->Unit(benchmark::kMillisecond);
 
-// Reports xlwt's time per iteration and, as "times_faster", how many times Tabulon is quicker
-// on the same sheet measured within the same iteration.
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each iteration is a pair: the sheet written by xlwt, then by Tabulon. Reports xlwt's time per
+// iteration and, as "times_faster", the median over the pairs of xlwt's time over Tabulon's, with
+// the median times of both.
 void BM_Xlwt_65000x4_vs_Tabulon(benchmark::State& state)
 {
     QTemporaryDir dir;
     const std::string tabulonPath = dir.filePath("tabulon.xls").toStdString();
     sheet();
-    double xlwtTotal = 0, tabulonTotal = 0;
+    std::vector<double> xlwtTimes, tabulonTimes, ratios;
     for (auto _ : state) {
         QString error;
         const double x = xlwtSeconds(dir.filePath("xlwt.xls"), &error);
@@ -116,14 +125,16 @@ void BM_Xlwt_65000x4_vs_Tabulon(benchmark::State& state)
             return;
         }
         state.SetIterationTime(x);
-        xlwtTotal += x;
-        tabulonTotal += tabulonSeconds(tabulonPath);
+        const double t = tabulonSeconds(tabulonPath);
+        xlwtTimes.push_back(x);
+        tabulonTimes.push_back(t);
+        ratios.push_back(x / t);
     }
-    state.counters["tabulon_ms"]
-        = benchmark::Counter(tabulonTotal * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["times_faster"] = xlwtTotal / tabulonTotal;
+    state.counters["xlwt_ms"] = median(xlwtTimes) * 1000;
+    state.counters["tabulon_ms"] = median(tabulonTimes) * 1000;
+    state.counters["times_faster"] = median(ratios);
 }
-BENCHMARK(BM_Xlwt_65000x4_vs_Tabulon)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xlwt_65000x4_vs_Tabulon)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }
 

@@ -1,31 +1,209 @@
 #include "app/CategoryListView.h"
 
+#include "app/CategoryIcons.h"
+
+#include <QAbstractListModel>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QListView>
 #include <QStackedLayout>
-#include <QStandardItemModel>
 #include <QTableView>
+
+#include <optional>
+#include <vector>
 
 namespace contivo {
 
 namespace {
 
-constexpr int kImageIndexRole = Qt::UserRole + 1;
 constexpr int kDetailsColumnWidth = 210;
 constexpr int kListBorder = 4;
 
+QIcon iconOf(const QPixmap& small, const QPixmap& large)
+{
+    QIcon icon;
+    if (!small.isNull())
+        icon.addPixmap(small);
+    if (!large.isNull())
+        icon.addPixmap(large);
+    return icon;
 }
+
+}
+
+/// The categories as the two views see them: a caption and an icon per row. An item with an icon
+/// file reads it the first time it is drawn; placing the icons in the image lists waits until an
+/// image index is asked for, and then follows the listing order.
+class CategoryItemModel : public QAbstractListModel {
+public:
+    explicit CategoryItemModel(QObject* parent)
+        : QAbstractListModel(parent)
+        , m_small { QPixmap() }
+        , m_large { QPixmap() }
+    {
+    }
+
+    void setDefaultImages(const QPixmap& small, const QPixmap& large)
+    {
+        m_small[0] = small;
+        m_large[0] = large;
+        m_defaultIcon = iconOf(small, large);
+        for (Item& item : m_items)
+            item.icon.reset();
+        if (!m_items.empty())
+            emit dataChanged(index(0), index(int(m_items.size()) - 1), { Qt::DecorationRole });
+    }
+
+    void setCategories(const QList<CategoryEntry>& categories)
+    {
+        beginResetModel();
+        m_items.clear();
+        m_items.reserve(std::size_t(categories.size()));
+        for (const CategoryEntry& entry : categories) {
+            Item item;
+            item.caption = entry.caption;
+            item.iconFile = entry.iconPath;
+            item.placed = entry.iconPath.isEmpty();
+            m_items.push_back(std::move(item));
+        }
+        m_small.resize(1);
+        m_large.resize(1);
+        m_firstUnplaced = 0;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_items.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        Item& item = m_items[std::size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+        case Qt::ToolTipRole:
+            return item.caption;
+        case Qt::DecorationRole:
+            return icon(item);
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return QStringLiteral("Categoria");
+        return QAbstractListModel::headerData(section, orientation, role);
+    }
+
+    QString caption(int row) const { return valid(row) ? m_items[std::size_t(row)].caption : QString(); }
+
+    int imageIndex(int row) const
+    {
+        if (!valid(row))
+            return -1;
+        placeImages();
+        return m_items[std::size_t(row)].image;
+    }
+
+    int imageCount() const
+    {
+        placeImages();
+        return int(m_small.size());
+    }
+
+    QPixmap smallImage(int index) const
+    {
+        placeImages();
+        return m_small.value(index);
+    }
+
+    QPixmap largeImage(int index) const
+    {
+        placeImages();
+        return m_large.value(index);
+    }
+
+private:
+    struct Item {
+        QString caption;
+        QString iconFile; // until the icon is placed in the image lists
+        int image = 0;
+        bool placed = true;
+        std::optional<CategoryIconPair> read; // the file's icon, read for drawing before placing
+        std::optional<QIcon> icon; // what the views draw, built when first drawn
+    };
+
+    bool valid(int row) const { return row >= 0 && row < rowCount(); }
+
+    const CategoryIconPair& readIcon(Item& item) const
+    {
+        if (!item.read)
+            item.read = readCategoryIcon(item.iconFile);
+        return *item.read;
+    }
+
+    const QIcon& icon(Item& item) const
+    {
+        if (!item.icon) {
+            if (!item.placed) {
+                const CategoryIconPair& pair = readIcon(item);
+                item.icon = pair.isNull() ? m_defaultIcon : iconOf(pair.small, pair.large);
+            } else {
+                item.icon = item.image == 0 ? m_defaultIcon
+                                            : iconOf(m_small.value(item.image), m_large.value(item.image));
+            }
+        }
+        return *item.icon;
+    }
+
+    // Reads the icons not yet placed, in listing order; each icon that could be extracted takes
+    // the next index of both image lists.
+    void placeImages() const
+    {
+        for (; m_firstUnplaced < m_items.size(); ++m_firstUnplaced) {
+            Item& item = m_items[m_firstUnplaced];
+            if (item.placed)
+                continue;
+            const CategoryIconPair pair = readIcon(item);
+            if (!pair.isNull()) {
+                m_small.append(pair.small);
+                m_large.append(pair.large);
+                item.image = int(m_small.size()) - 1;
+            }
+            item.placed = true;
+            item.read.reset();
+            item.iconFile.clear();
+        }
+    }
+
+    mutable std::vector<Item> m_items;
+    mutable QList<QPixmap> m_small;
+    mutable QList<QPixmap> m_large;
+    mutable std::size_t m_firstUnplaced = 0;
+    QIcon m_defaultIcon;
+};
 
 CategoryListView::CategoryListView(QWidget* parent)
     : QWidget(parent)
-    , m_model(new QStandardItemModel(0, 1, this))
+    , m_model(new CategoryItemModel(this))
     , m_list(new QListView(this))
     , m_table(new QTableView(this))
     , m_stack(new QStackedLayout(this))
 {
-    m_model->setHorizontalHeaderLabels({ QStringLiteral("Categoria") });
     m_selection = new QItemSelectionModel(m_model, this);
 
     m_list->setObjectName(QStringLiteral("ListaCategorieVista"));
@@ -65,60 +243,18 @@ CategoryListView::CategoryListView(QWidget* parent)
 
 void CategoryListView::setDefaultImages(const QPixmap& small, const QPixmap& large)
 {
-    if (m_small.isEmpty()) {
-        m_small.append(small);
-        m_large.append(large);
-    } else {
-        m_small[0] = small;
-        m_large[0] = large;
-    }
-    for (int row = 0; row < count(); ++row)
-        applyIcon(row);
+    m_model->setDefaultImages(small, large);
 }
 
 void CategoryListView::clear()
 {
+    setCategories({});
+}
+
+void CategoryListView::setCategories(const QList<CategoryEntry>& categories)
+{
     m_selection->clear();
-    m_model->removeRows(0, m_model->rowCount());
-    while (m_small.size() > 1) {
-        m_small.removeLast();
-        m_large.removeLast();
-    }
-}
-
-int CategoryListView::addImages(const QPixmap& small, const QPixmap& large)
-{
-    if (m_small.isEmpty()) {
-        m_small.append(QPixmap());
-        m_large.append(QPixmap());
-    }
-    m_small.append(small);
-    m_large.append(large);
-    return static_cast<int>(m_small.size()) - 1;
-}
-
-int CategoryListView::addItem(const QString& caption, int imageIndex)
-{
-    auto* item = new QStandardItem(caption);
-    item->setEditable(false);
-    item->setData(imageIndex, kImageIndexRole);
-    item->setToolTip(caption);
-    m_model->appendRow(item);
-    const int row = m_model->rowCount() - 1;
-    applyIcon(row);
-    return row;
-}
-
-void CategoryListView::applyIcon(int row)
-{
-    QStandardItem* item = m_model->item(row);
-    const int index = item->data(kImageIndexRole).toInt();
-    QIcon icon;
-    if (!m_small.value(index).isNull())
-        icon.addPixmap(m_small.value(index));
-    if (!m_large.value(index).isNull())
-        icon.addPixmap(m_large.value(index));
-    item->setIcon(icon);
+    m_model->setCategories(categories);
 }
 
 int CategoryListView::count() const
@@ -128,20 +264,32 @@ int CategoryListView::count() const
 
 QString CategoryListView::caption(int row) const
 {
-    const QStandardItem* item = m_model->item(row);
-    return item ? item->text() : QString();
+    return m_model->caption(row);
 }
 
 int CategoryListView::imageIndex(int row) const
 {
-    const QStandardItem* item = m_model->item(row);
-    return item ? item->data(kImageIndexRole).toInt() : -1;
+    return m_model->imageIndex(row);
+}
+
+int CategoryListView::imageCount() const
+{
+    return m_model->imageCount();
+}
+
+QPixmap CategoryListView::smallImage(int index) const
+{
+    return m_model->smallImage(index);
+}
+
+QPixmap CategoryListView::largeImage(int index) const
+{
+    return m_model->largeImage(index);
 }
 
 bool CategoryListView::editable(int row) const
 {
-    const QStandardItem* item = m_model->item(row);
-    return item && (item->flags() & Qt::ItemIsEditable);
+    return row >= 0 && row < count() && (m_model->flags(m_model->index(row)) & Qt::ItemIsEditable);
 }
 
 int CategoryListView::selectedRow() const

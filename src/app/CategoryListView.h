@@ -1,22 +1,31 @@
 #pragma once
 
+#include "app/CategoryCatalogue.h"
+
 #include <QPixmap>
 #include <QWidget>
 
 class QListView;
 class QStackedLayout;
-class QStandardItemModel;
 class QTableView;
 class QItemSelectionModel;
 class QModelIndex;
 
 namespace contivo {
 
+class CategoryItemModel;
+
 /// The category list of the main window: one item per category with a caption and an image index
 /// into two image lists (16 and 32 pixels, image 0 being the default icon), shown in one of four
 /// styles. The small-icon, large-icon and list styles use a list view; the details style uses a
 /// one-column table with grid lines. Both views share one model and one selection, so switching the
 /// style keeps the items and the selected item. Items cannot be edited in place.
+///
+/// A category's icon file is read when its item is first drawn, so a year of many categories
+/// reads only the icons on screen. The image lists are completed on demand (imageIndex,
+/// imageCount, smallImage, largeImage): every icon file is then read in listing order and each
+/// icon that could be extracted takes the next index, so the indexes are those of reading every
+/// file at listing time.
 class CategoryListView : public QWidget {
     Q_OBJECT
 public:
@@ -28,17 +37,16 @@ public:
     void setDefaultImages(const QPixmap& small, const QPixmap& large);
     /// Removes all items and every image but image 0.
     void clear();
-    /// Adds an image pair to both lists; returns its index.
-    int addImages(const QPixmap& small, const QPixmap& large);
-    /// Appends an item; returns its row.
-    int addItem(const QString& caption, int imageIndex = 0);
+    /// Replaces the items by the categories, in their order: caption, and the icon file when the
+    /// entry has one (an icon that cannot be extracted leaves the default image).
+    void setCategories(const QList<CategoryEntry>& categories);
 
     int count() const;
     QString caption(int row) const;
     int imageIndex(int row) const;
-    int imageCount() const { return static_cast<int>(m_small.size()); }
-    QPixmap smallImage(int index) const { return m_small.value(index); }
-    QPixmap largeImage(int index) const { return m_large.value(index); }
+    int imageCount() const;
+    QPixmap smallImage(int index) const;
+    QPixmap largeImage(int index) const;
 
     /// The selected row, or -1.
     int selectedRow() const;
@@ -64,15 +72,12 @@ signals:
 
 private:
     void onSelectionChanged();
-    void applyIcon(int row);
 
-    QStandardItemModel* m_model;
+    CategoryItemModel* m_model;
     QItemSelectionModel* m_selection;
     QListView* m_list;
     QTableView* m_table;
     QStackedLayout* m_stack;
-    QList<QPixmap> m_small;
-    QList<QPixmap> m_large;
     Style m_style = Style::List;
 };
 

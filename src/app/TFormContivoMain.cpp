@@ -572,17 +572,9 @@ void TFormContivoMain::BtnAnnoSuccessivoClick()
 
 void TFormContivoMain::ElencaCategorie(int year)
 {
-    m_listaCategorie->clear();
+    // The icon files are read as their items are drawn: a crowded year reads only those on screen.
     const CategoryCatalogue list(SottocartellaUtente(QStringLiteral("Tabelle/") + QString::number(year)));
-    for (const CategoryEntry& entry : list.list()) {
-        int image = 0;
-        if (!entry.iconPath.isEmpty()) {
-            const CategoryIconPair icon = readCategoryIcon(entry.iconPath);
-            if (!icon.isNull())
-                image = m_listaCategorie->addImages(icon.small, icon.large);
-        }
-        m_listaCategorie->addItem(entry.caption, image);
-    }
+    m_listaCategorie->setCategories(list.list());
 }
 
 bool TFormContivoMain::requireSelection()

@@ -2,6 +2,7 @@
 #include "tabulon/Workbook.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 using tabulon::TMargin;
@@ -15,6 +16,12 @@ std::unique_ptr<XlsWorkbook> g_book;
 std::string_view text(const char* s)
 {
     return s ? std::string_view(s) : std::string_view();
+}
+
+// A text that the writer cuts to its longest length anyway: measured no further than that.
+std::string_view cellText(const char* s)
+{
+    return s ? std::string_view(s, ::strnlen(s, tabulon::TNativeExcel::kMaxText)) : std::string_view();
 }
 
 // Sheet settings outside the 1..256 column range cannot be stored in the record's byte.
@@ -69,7 +76,7 @@ bool _AddStringCell(
 {
     if (!g_book)
         return false;
-    g_book->AddStringCell(row, column, text(options), text(font), text(value));
+    g_book->AddStringCell(row, column, options, font, cellText(value));
     return true;
 }
 
@@ -77,7 +84,7 @@ bool _AddDoubleCell(int32_t row, int32_t column, const char* options, const char
 {
     if (!g_book)
         return false;
-    g_book->AddDoubleCell(row, column, text(options), text(font), value);
+    g_book->AddDoubleCell(row, column, options, font, value);
     return true;
 }
 
@@ -86,7 +93,7 @@ bool _AddIntegerCell(
 {
     if (!g_book)
         return false;
-    g_book->AddIntegerCell(row, column, text(options), text(font), value);
+    g_book->AddIntegerCell(row, column, options, font, value);
     return true;
 }
 
@@ -108,7 +115,7 @@ bool _SetPrintHeader(const char* value)
 {
     if (!g_book)
         return false;
-    g_book->Writer().WriteHeader(text(value));
+    g_book->Writer().WriteHeader(cellText(value));
     return true;
 }
 
@@ -116,7 +123,7 @@ bool _SetPrintFooter(const char* value)
 {
     if (!g_book)
         return false;
-    g_book->Writer().WriteFooter(text(value));
+    g_book->Writer().WriteFooter(cellText(value));
     return true;
 }
 

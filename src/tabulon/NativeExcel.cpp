@@ -1,5 +1,6 @@
 #include "tabulon/NativeExcel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -81,45 +82,235 @@ std::string_view cut(std::string_view text)
     return text.substr(0, std::min(text.size(), TNativeExcel::kMaxText));
 }
 
+std::atomic<unsigned> g_temporaryCounter { 0 };
+
+// Creates an owner-only temporary file beside path; its descriptor, or -1 with errno set.
+int createTemporary(const std::string& path, std::string& temp)
+{
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".~tmp" + std::to_string(::getpid()) + "-" + std::to_string(g_temporaryCounter++);
+        // Owner-only from the start: a cash book's figures are private wherever they are saved.
+        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+    }
+    if (fd < 0)
+        return -1;
+    // The umask can only narrow the mode above; a replaced file with wider permissions is not
+    // copied either.
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = saved;
+        return -1;
+    }
+    return fd;
 }
 
-std::uint8_t* ChunkBuffer::append(std::size_t n)
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
 {
-    while (m_current < m_chunks.size() && m_chunks[m_current].used + n > kChunkSize)
-        ++m_current;
-    if (m_current == m_chunks.size())
-        m_chunks.push_back(Chunk { std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kChunkSize]), 0 });
-    Chunk& c = m_chunks[m_current];
-    std::uint8_t* p = c.data.get() + c.used;
-    c.used += n;
-    m_size += n;
-    return p;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
 }
 
-void ChunkBuffer::clear()
+// Reads size bytes from the start of the file into out.
+bool readAll(int fd, std::uint8_t* out, std::size_t size)
 {
-    for (Chunk& c : m_chunks)
-        c.used = 0;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// A file is only written under a name, and a folder is never replaced by one.
+bool acceptableTarget(const std::string& path)
+{
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    struct stat existing { };
+    if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    return true;
+}
+
+}
+
+RecordStream::~RecordStream()
+{
+    dropTemporary();
+}
+
+void RecordStream::dropTemporary()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    ::unlink(m_temp.c_str());
+    m_fd = -1;
+    m_temp.clear();
+}
+
+void RecordStream::reset(const std::string& target)
+{
+    dropTemporary();
+    m_saved.clear();
+    m_writeError = 0;
+    m_used.clear();
     m_current = 0;
-    m_size = 0;
+    m_done = 0;
+    m_begin = m_pos = m_end = nullptr;
+    if (!target.empty()) {
+        std::string temp;
+        const int fd = createTemporary(target, temp);
+        // No temporary file there (a missing folder, no rights): the sheet is kept in memory and
+        // the save reports what stops it.
+        if (fd >= 0) {
+            m_fd = fd;
+            m_temp = std::move(temp);
+        }
+    }
+    if (!m_chunks.empty()) {
+        m_begin = m_pos = m_chunks.front().get();
+        m_end = m_begin + kChunkSize;
+    }
 }
 
-std::vector<std::pair<const std::uint8_t*, std::size_t>> ChunkBuffer::pieces() const
+void RecordStream::makeRoom(std::size_t)
+{
+    if (m_begin) {
+        if (m_fd >= 0) {
+            flushStage();
+            return;
+        }
+        m_used.push_back(std::size_t(m_pos - m_begin));
+        m_done += m_used.back();
+        ++m_current;
+    }
+    if (m_current == m_chunks.size())
+        m_chunks.emplace_back(new std::uint8_t[kChunkSize]);
+    m_begin = m_pos = m_chunks[m_current].get();
+    m_end = m_begin + kChunkSize;
+}
+
+void RecordStream::flushStage()
+{
+    const std::size_t length = std::size_t(m_pos - m_begin);
+    // The error of a failed write is kept for the save to report.
+    if (length > 0 && m_writeError == 0 && !writeAll(m_fd, m_begin, length))
+        m_writeError = errno ? errno : EIO;
+    m_done += length;
+    m_pos = m_begin;
+}
+
+std::vector<std::pair<const std::uint8_t*, std::size_t>> RecordStream::memoryPieces() const
 {
     std::vector<std::pair<const std::uint8_t*, std::size_t>> out;
-    for (const Chunk& c : m_chunks)
-        if (c.used)
-            out.emplace_back(c.data.get(), c.used);
+    for (std::size_t i = 0; i < m_used.size(); ++i)
+        if (m_used[i])
+            out.emplace_back(m_chunks[i].get(), m_used[i]);
+    if (m_pos != m_begin)
+        out.emplace_back(m_begin, std::size_t(m_pos - m_begin));
     return out;
 }
 
-std::vector<std::uint8_t> ChunkBuffer::toVector() const
+bool RecordStream::contents(std::vector<std::uint8_t>& out) const
+{
+    out.clear();
+    if (m_fd < 0 && m_saved.empty()) {
+        out.reserve(size());
+        for (const auto& [data, length] : memoryPieces())
+            out.insert(out.end(), data, data + length);
+        return true;
+    }
+    if (m_writeError) {
+        errno = m_writeError;
+        return false;
+    }
+    // The bytes before the staging area are in the temporary file, or after a save in the saved one.
+    out.resize(size());
+    int fd = m_fd;
+    if (fd < 0)
+        fd = ::open(m_saved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool read = readAll(fd, out.data(), m_done);
+    if (fd != m_fd) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    if (!read)
+        return false;
+    std::copy(m_begin, m_pos, out.begin() + std::ptrdiff_t(m_done));
+    return true;
+}
+
+std::vector<std::uint8_t> RecordStream::toVector() const
 {
     std::vector<std::uint8_t> out;
-    out.reserve(m_size);
-    for (const auto& [data, size] : pieces())
-        out.insert(out.end(), data, data + size);
+    if (!contents(out))
+        out.clear();
     return out;
+}
+
+bool RecordStream::save(const std::string& path, bool final)
+{
+    if (!acceptableTarget(path))
+        return false;
+    if (m_fd < 0 && m_saved.empty())
+        return WriteFileAtomically(path, memoryPieces());
+    if (m_fd >= 0)
+        flushStage();
+    // A sheet that may still grow keeps its temporary file, and a sheet saved before is in the
+    // saved file: both are copied.
+    const auto copy = [&] {
+        std::vector<std::uint8_t> bytes;
+        return contents(bytes) && WriteFileAtomically(path, { { bytes.data(), bytes.size() } });
+    };
+    if (m_fd < 0 || !final)
+        return copy();
+    if (m_writeError) {
+        errno = m_writeError;
+        return false;
+    }
+    if (::fdatasync(m_fd) != 0)
+        return false;
+    if (::rename(m_temp.c_str(), path.c_str()) != 0) {
+        // The target on another file system: the bytes are copied there instead.
+        if (errno != EXDEV || !copy())
+            return false;
+        dropTemporary();
+    } else {
+        ::close(m_fd);
+        m_fd = -1;
+        m_temp.clear();
+    }
+    m_saved = path;
+    return true;
 }
 
 TNativeExcel::TNativeExcel()
@@ -170,7 +361,7 @@ void TNativeExcel::SetActiveFont(int font)
 
 void TNativeExcel::BeginWorksheet()
 {
-    m_buffer.clear();
+    m_buffer.reset(m_fileName);
     m_fontCount = 0;
     m_open = true;
     const bool biff2 = BIFF == TBIFFVersion::bvBIFF2;
@@ -330,34 +521,18 @@ void TNativeExcel::Close()
     m_open = false;
 }
 
-bool TNativeExcel::SaveToFile() const
+bool TNativeExcel::SaveToFile()
 {
-    return WriteFileAtomically(m_fileName, m_buffer.pieces());
+    return m_buffer.save(m_fileName, !m_open);
 }
 
 bool WriteFileAtomically(
     const std::string& path, const std::vector<std::pair<const std::uint8_t*, std::size_t>>& pieces)
 {
-    static std::atomic<unsigned> counter { 0 };
-    if (path.empty()) {
-        errno = ENOENT;
+    if (!acceptableTarget(path))
         return false;
-    }
-    struct stat existing { };
-    const bool replacing = ::stat(path.c_str(), &existing) == 0;
-    if (replacing && S_ISDIR(existing.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".~tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        // Owner-only from the start: a cash book's figures are private wherever they are saved.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    const int fd = createTemporary(path, temp);
     if (fd < 0)
         return false;
     auto fail = [&]() {
@@ -367,22 +542,9 @@ bool WriteFileAtomically(
         errno = saved;
         return false;
     };
-    // The umask can only narrow the mode above; a replaced file with wider permissions is not
-    // copied either.
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-        return fail();
-    for (const auto& [data, size] : pieces) {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd, data + done, size - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return fail();
-            }
-            done += std::size_t(n);
-        }
-    }
+    for (const auto& [data, size] : pieces)
+        if (!writeAll(fd, data, size))
+            return fail();
     if (::fdatasync(fd) != 0)
         return fail();
     if (::close(fd) != 0) {

@@ -30,33 +30,78 @@ struct FontDesc {
     bool strikeOut = false;
 };
 
-/// Record bytes in fixed-size chunks: appending never moves what is already written, so a large
-/// sheet costs no re-copying as it grows.
-class ChunkBuffer {
+/// Where a worksheet's records go as they are written. With a target file name the records go
+/// straight into a temporary file beside the target, through a small staging area that is handed
+/// to the kernel whenever it fills and then reused (it stays in the processor's cache, and the
+/// sheet is never held whole in memory), and the save renames that file over the target. Without a
+/// target, or when no temporary file can be created beside it, the records stay in memory chunks
+/// that never move once written, so a large sheet costs no re-copying as it grows.
+class RecordStream {
 public:
     static constexpr std::size_t kChunkSize = 256 * 1024;
 
+    RecordStream() = default;
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+    ~RecordStream();
+
+    /// Empties the stream (removing an unsaved temporary file) and starts a new one: beside
+    /// target when it is not empty and a temporary file can be created there, else in memory.
+    void reset(const std::string& target);
+
     /// Room for n more bytes (n at most kChunkSize), contiguous, uninitialised.
-    std::uint8_t* append(std::size_t n);
-    /// Empties the buffer, keeping the chunks for reuse.
-    void clear();
-    std::size_t size() const { return m_size; }
-    /// The bytes in order, as (pointer, length) pieces.
-    std::vector<std::pair<const std::uint8_t*, std::size_t>> pieces() const;
+    std::uint8_t* append(std::size_t n)
+    {
+        if (std::size_t(m_end - m_pos) < n)
+            makeRoom(n);
+        std::uint8_t* p = m_pos;
+        m_pos += n;
+        return p;
+    }
+
+    std::size_t size() const { return m_done + std::size_t(m_pos - m_begin); }
+    /// True while the records go into a temporary file.
+    bool streaming() const { return m_fd >= 0; }
+    /// The bytes written so far, in order.
     std::vector<std::uint8_t> toVector() const;
 
+    /// Writes the bytes to path atomically (owner-only, synced, renamed into place). A streamed
+    /// sheet that may not grow any more (final) is renamed from its temporary file without being
+    /// copied; the stream then keeps the saved file as its content, and a new sheet starts with
+    /// reset (TNativeExcel begins a new worksheet after EOF). Returns false with errno set,
+    /// leaving an existing file at path untouched.
+    bool save(const std::string& path, bool final);
+
 private:
-    struct Chunk {
-        std::unique_ptr<std::uint8_t[]> data;
-        std::size_t used = 0;
-    };
-    std::vector<Chunk> m_chunks;
+    void makeRoom(std::size_t n);
+    /// Hands the staging area to the temporary file.
+    void flushStage();
+    void dropTemporary();
+    /// All bytes written so far; false with errno set when the file part cannot be read.
+    bool contents(std::vector<std::uint8_t>& out) const;
+    std::vector<std::pair<const std::uint8_t*, std::size_t>> memoryPieces() const;
+
+    // The chunk being filled: [m_begin, m_pos) written, [m_pos, m_end) free.
+    std::uint8_t* m_begin = nullptr;
+    std::uint8_t* m_pos = nullptr;
+    std::uint8_t* m_end = nullptr;
+    // Bytes before the current chunk: in full memory chunks, or in the temporary file.
+    std::size_t m_done = 0;
+    // Memory chunks (in memory mode all of them, the last one being filled; streaming, the one
+    // staging area) and the bytes used in each chunk before the current one.
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_chunks;
+    std::vector<std::size_t> m_used;
     std::size_t m_current = 0;
-    std::size_t m_size = 0;
+    int m_fd = -1;
+    int m_writeError = 0;
+    std::string m_temp;
+    // After a final save: the file that holds the stream's bytes.
+    std::string m_saved;
 };
 
-/// Builds one BIFF2 worksheet stream in memory, record by record, and writes it to a file in one
-/// piece. Rows and columns are 1-based here and 0-based in the records.
+/// Builds one BIFF2 worksheet stream record by record, straight into a temporary file beside its
+/// file name when it has one (see RecordStream), and saves it. Rows and columns are 1-based here
+/// and 0-based in the records.
 class TNativeExcel {
 public:
     static constexpr int kMaxRow = 65535;
@@ -90,7 +135,8 @@ public:
     void SetActiveFont(int font);
     int FontCount() const { return m_fontCount; }
 
-    /// Clears the buffer and the font count and writes BOF and DIMENSIONS.
+    /// Clears the stream and the font count and writes BOF and DIMENSIONS. The stream goes to a
+    /// temporary file beside FileName when it is set.
     void BeginWorksheet();
     /// Writes a FONT record; returns false (writing nothing) once kMaxFonts fonts are written.
     bool AddFont(const FontDesc& font);
@@ -107,11 +153,12 @@ public:
     void Close();
     bool IsOpen() const { return m_open; }
 
-    /// Writes the buffer to FileName atomically. Returns false with errno set when the file cannot
-    /// be written; the existing file is then left as it was.
-    bool SaveToFile() const;
+    /// Writes the stream to FileName atomically. Returns false with errno set when the file cannot
+    /// be written; the existing file is then left as it was. A closed worksheet is moved into
+    /// place without a copy.
+    bool SaveToFile();
 
-    /// A copy of the record buffer, for inspection.
+    /// A copy of the records written, for inspection.
     std::vector<std::uint8_t> Buffer() const { return m_buffer.toVector(); }
 
     /// The extension rule of SetFileName, on its own.
@@ -124,7 +171,7 @@ private:
     void moveAfterCell();
     void writeText(std::uint16_t number, std::string_view text);
 
-    ChunkBuffer m_buffer;
+    RecordStream m_buffer;
     std::string m_fileName;
     int m_row = 1;
     int m_column = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace tabulon {
 
@@ -40,6 +41,18 @@ template <typename F> void forEachWord(std::string_view text, std::string_view s
             break;
         start = end + 1;
     }
+}
+
+// True when the zero-terminated text equals known, found in one pass that stops at the first
+// difference or at the text's end.
+bool sameAs(const std::string& known, const char* text)
+{
+    return std::strncmp(known.c_str(), text, known.size() + 1) == 0;
+}
+
+const char* orEmpty(const char* text)
+{
+    return text ? text : "";
 }
 
 // Largest size whose height in twentieths of a point still fits the record's 16 bits.
@@ -115,12 +128,13 @@ XlsWorkbook::XlsWorkbook(std::string_view path)
     m_writer.AddFont(FontDesc { "MS Sans Serif", 8 });
 }
 
-void XlsWorkbook::selectFont(std::string_view font)
+void XlsWorkbook::selectFont(const char* fontText)
 {
-    if (m_lastFontNumber >= 0 && font == m_lastFont) {
+    if (m_lastFontNumber >= 0 && sameAs(m_lastFont, fontText)) {
         m_writer.SetActiveFont(m_lastFontNumber);
         return;
     }
+    const std::string_view font(fontText);
     m_lastFont.assign(font);
     const auto found = std::find_if(
         m_fonts.begin(), m_fonts.end(), [&](const std::string& known) { return sameText(known, font); });
@@ -136,36 +150,36 @@ void XlsWorkbook::selectFont(std::string_view font)
     m_writer.SetActiveFont(m_lastFontNumber);
 }
 
-void XlsWorkbook::prepareCell(std::string_view options, std::string_view font)
+void XlsWorkbook::prepareCell(const char* options, const char* font)
 {
-    if (!m_haveLastOptions || options != m_lastOptions) {
+    options = orEmpty(options);
+    if (!m_haveLastOptions || !sameAs(m_lastOptions, options)) {
         m_lastOptions.assign(options);
-        m_lastParsed = ParseCellOptions(options);
+        m_lastParsed = ParseCellOptions(m_lastOptions);
         m_haveLastOptions = true;
     }
     const CellOptions& o = m_lastParsed;
     m_writer.Borders = o.borders;
     m_writer.Shading = o.shaded;
     m_writer.Alignment = o.alignment;
-    selectFont(font);
+    selectFont(orEmpty(font));
 }
 
 void XlsWorkbook::AddStringCell(
-    int row, int column, std::string_view options, std::string_view font, std::string_view text)
+    int row, int column, const char* options, const char* font, std::string_view text)
 {
     prepareCell(options, font);
     m_writer.WriteLabel(row, column, text);
 }
 
-void XlsWorkbook::AddDoubleCell(
-    int row, int column, std::string_view options, std::string_view font, double value)
+void XlsWorkbook::AddDoubleCell(int row, int column, const char* options, const char* font, double value)
 {
     prepareCell(options, font);
     m_writer.WriteNumber(row, column, value);
 }
 
 void XlsWorkbook::AddIntegerCell(
-    int row, int column, std::string_view options, std::string_view font, std::int32_t value)
+    int row, int column, const char* options, const char* font, std::int32_t value)
 {
     prepareCell(options, font);
     // The INTEGER record holds only 0..65535; other values (24-bit colours, negatives) go into a

@@ -29,11 +29,11 @@ class XlsWorkbook {
 public:
     explicit XlsWorkbook(std::string_view path);
 
-    void AddStringCell(
-        int row, int column, std::string_view options, std::string_view font, std::string_view text);
-    void AddDoubleCell(int row, int column, std::string_view options, std::string_view font, double value);
-    void AddIntegerCell(
-        int row, int column, std::string_view options, std::string_view font, std::int32_t value);
+    /// options and font are zero-terminated texts (null is read as empty), as the exported
+    /// functions receive them.
+    void AddStringCell(int row, int column, const char* options, const char* font, std::string_view text);
+    void AddDoubleCell(int row, int column, const char* options, const char* font, double value);
+    void AddIntegerCell(int row, int column, const char* options, const char* font, std::int32_t value);
     /// Writes EOF and the buffer; false with errno set when the file cannot be written.
     bool SaveToFile(std::string_view path);
     bool Save();
@@ -42,13 +42,14 @@ public:
     const std::vector<std::string>& Fonts() const { return m_fonts; }
 
 private:
-    void prepareCell(std::string_view options, std::string_view font);
-    void selectFont(std::string_view font);
+    void prepareCell(const char* options, const char* font);
+    void selectFont(const char* font);
 
     TNativeExcel m_writer;
     std::vector<std::string> m_fonts;
     // Callers send the same options and font texts cell after cell; remembering the last ones
-    // spares parsing and searching them again. The font list only grows, so a text's number
+    // spares parsing and searching them again, and a repeated text is recognised in one pass over
+    // it, without measuring it first. The font list only grows, so a text's number
     // (or its fall-back to 0) never changes within a workbook.
     std::string m_lastOptions;
     CellOptions m_lastParsed;

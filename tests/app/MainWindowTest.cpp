@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -197,6 +198,63 @@ TEST_F(MainWindowTest, ListsCategoriesWithTheirIcons)
     EXPECT_EQ(list->largeImage(1).toImage().pixelColor(5, 5), QColor(Qt::blue));
     EXPECT_EQ(list->smallImage(1).size(), QSize(16, 16));
     EXPECT_FALSE(list->smallImage(0).isNull());
+}
+
+TEST_F(MainWindowTest, IconsDrawnInAnyOrderKeepTheIndexesOfTheListingOrder)
+{
+    // Icon files are read when their items are drawn; the image lists still follow the listing.
+    const struct {
+        const char* name;
+        QColor colour; // invalid: a file that holds no icon
+    } categories[] = {
+        { "Auto", Qt::red },
+        { "Barca", QColor() },
+        { "Casa", Qt::blue },
+        { "Dado", QColor() },
+        { "Elmo", Qt::green },
+    };
+    QMap<QString, QColor> colours;
+    for (const auto& c : categories) {
+        createCategoryFiles(2024, c.name);
+        const QString icon = yearFolder(2024) + c.name + ".ICO";
+        if (c.colour.isValid()) {
+            QImage image(32, 32, QImage::Format_ARGB32);
+            image.fill(c.colour);
+            ASSERT_TRUE(image.save(icon, "ICO"));
+        } else {
+            writeText(icon, "broken");
+        }
+        colours.insert(c.name, c.colour);
+    }
+    createWindow();
+    CategoryListView* list = m_main->ListaCategorie();
+    ASSERT_EQ(list->count(), 5);
+    auto* view = qobject_cast<QAbstractItemView*>(list->currentView());
+    ASSERT_NE(view, nullptr);
+    const QImage defaultImage = list->smallImage(0).toImage();
+
+    // Drawn from the last row up: each item shows its own icon, or the default one.
+    for (int row = list->count() - 1; row >= 0; --row) {
+        const QIcon icon
+            = view->model()->data(view->model()->index(row, 0), Qt::DecorationRole).value<QIcon>();
+        const QColor colour = colours.value(list->caption(row));
+        const QImage drawn = icon.pixmap(16, 16).toImage();
+        if (colour.isValid()) {
+            EXPECT_EQ(drawn.pixelColor(5, 5), colour) << list->caption(row).toStdString();
+        } else {
+            EXPECT_EQ(drawn, defaultImage) << list->caption(row).toStdString();
+        }
+    }
+    int next = 1;
+    for (int row = 0; row < list->count(); ++row) {
+        const QColor colour = colours.value(list->caption(row));
+        const int expected = colour.isValid() ? next++ : 0;
+        EXPECT_EQ(list->imageIndex(row), expected) << list->caption(row).toStdString();
+        if (colour.isValid()) {
+            EXPECT_EQ(list->largeImage(expected).toImage().pixelColor(5, 5), colour);
+        }
+    }
+    EXPECT_EQ(list->imageCount(), 4);
 }
 
 TEST_F(MainWindowTest, CreatingACategoryWritesTwoEmptyMovementFiles)

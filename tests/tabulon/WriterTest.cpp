@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -393,4 +396,181 @@ TEST(NativeExcel, SavedFilesAreOwnerOnlyWhetherNewOrReplaced)
         ::unlink(path.c_str());
     }
     ::rmdir(folder.c_str());
+}
+
+namespace {
+
+// A private folder under TMPDIR (or /tmp, or another root), removed with its files.
+class Folder {
+public:
+    explicit Folder(const char* root = nullptr)
+    {
+        const char* tmp = root ? root : std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tabulon-streamXXXXXX";
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~Folder()
+    {
+        for (const std::string& name : names())
+            ::unlink((m_path + "/" + name).c_str());
+        if (!m_path.empty())
+            ::rmdir(m_path.c_str());
+    }
+    bool valid() const { return !m_path.empty(); }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        if (DIR* dir = ::opendir(m_path.c_str())) {
+            while (const dirent* e = ::readdir(dir))
+                if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
+                    out.emplace_back(e->d_name);
+            ::closedir(dir);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    dev_t device() const
+    {
+        struct stat st { };
+        return ::stat(m_path.c_str(), &st) == 0 ? st.st_dev : 0;
+    }
+
+private:
+    std::string m_path;
+};
+
+std::vector<std::uint8_t> fileBytes(const std::string& path)
+{
+    std::vector<std::uint8_t> out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t block[65536];
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            out.insert(out.end(), block, block + n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// Rows of labels of every length up to the limit, numbers and integers: records of many sizes,
+// so records end at every offset of the writer's staging area.
+void fillSheet(TNativeExcel& w, int firstRow, int rows)
+{
+    for (int r = firstRow; r < firstRow + rows; ++r) {
+        w.WriteLabel(r, 1, std::string(std::size_t(r % 256), char('a' + r % 26)));
+        w.WriteNumber(r, 2, r * 0.5);
+        w.WriteInteger(r, 3, std::uint16_t(r));
+    }
+}
+
+}
+
+TEST(NativeExcel, SheetsWrittenStraightToTheirFolderSaveTheBytesBuiltInMemory)
+{
+    Folder folder, other, shared("/dev/shm");
+    ASSERT_TRUE(folder.valid());
+    ASSERT_TRUE(other.valid());
+    struct Case {
+        const char* what;
+        int rows;
+        const Folder* target; // where the save goes (nullptr: the name the sheet began with)
+    };
+    const Case cases[] = {
+        { "a few records", 3, nullptr },
+        { "many times the staging area", 30000, nullptr },
+        { "saved in another folder", 30000, &other },
+        { "saved on another file system", 30000, &shared },
+    };
+    for (const Case& c : cases) {
+        // Run where /dev/shm is a separate (memory) file system, as on common Linux set-ups.
+        if (c.target == &shared && (!shared.valid() || shared.device() == folder.device()))
+            continue;
+        TNativeExcel inMemory;
+        fillSheet(inMemory, 1, c.rows);
+        inMemory.Close();
+        const std::vector<std::uint8_t> expected = inMemory.Buffer();
+
+        const std::string begun = folder.file("sheet.xls");
+        const std::string target = c.target ? c.target->file("copy.xls") : begun;
+        {
+            TNativeExcel w;
+            w.SetFileName(begun);
+            w.BeginWorksheet();
+            fillSheet(w, 1, c.rows);
+            w.Close();
+            EXPECT_EQ(w.Buffer(), expected) << c.what;
+            EXPECT_EQ(fileBytes(begun).size(), 0u) << c.what << ": the file appears only when saved";
+            w.SetFileName(target);
+            ASSERT_TRUE(w.SaveToFile()) << c.what;
+            EXPECT_EQ(w.Buffer(), expected) << c.what << ": after the save";
+        }
+        EXPECT_EQ(fileBytes(target), expected) << c.what;
+        struct stat st { };
+        ASSERT_EQ(::stat(target.c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << c.what;
+        const Folder& targetFolder = c.target ? *c.target : folder;
+        EXPECT_EQ(targetFolder.names(), std::vector<std::string> { c.target ? "copy.xls" : "sheet.xls" })
+            << c.what << ": no temporary file may be left behind";
+        ::unlink(target.c_str());
+        EXPECT_TRUE(folder.names().empty()) << c.what;
+    }
+}
+
+TEST(NativeExcel, SavingAnOpenSheetKeepsItGrowingAndAnAbandonedOneLeavesNothing)
+{
+    Folder folder;
+    ASSERT_TRUE(folder.valid());
+    TNativeExcel reference;
+    fillSheet(reference, 1, 5000);
+    const std::vector<std::uint8_t> firstPart = reference.Buffer();
+    fillSheet(reference, 5001, 5000);
+    reference.Close();
+
+    const std::string path = folder.file("open.xls");
+    {
+        TNativeExcel w;
+        w.SetFileName(path);
+        w.BeginWorksheet();
+        fillSheet(w, 1, 5000);
+        ASSERT_TRUE(w.SaveToFile());
+        EXPECT_EQ(fileBytes(path), firstPart);
+        fillSheet(w, 5001, 5000);
+        w.Close();
+        ASSERT_TRUE(w.SaveToFile());
+        EXPECT_EQ(fileBytes(path), reference.Buffer());
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string> { "open.xls" });
+    ::unlink(path.c_str());
+    {
+        XlsWorkbook abandoned(folder.file("abandoned.xls"));
+        abandoned.AddStringCell(1, 1, "", "", "never saved");
+    }
+    EXPECT_TRUE(folder.names().empty()) << "a workbook dropped without a save leaves no file";
+}
+
+TEST(Workbook, OptionsAndFontTextsThatStartAlikeAreToldApart)
+{
+    XlsWorkbook book("/tmp/unused");
+    const struct {
+        const char* options;
+        const char* font;
+        std::uint8_t fontBits, format;
+    } cells[] = {
+        { "BorderLeft,Shaded", "A,8,", 0x40, 0x88 },
+        { "BorderLeft", "A,8,Bold,", 0x80, 0x08 },
+        { "BorderLeft,Shaded", "A,8,", 0x40, 0x88 },
+        { "", "A,8", 0xC0, 0x00 },
+        { nullptr, nullptr, 0x00, 0x00 },
+        { "BorderLeft", "A,8,", 0x40, 0x08 },
+    };
+    int column = 1;
+    for (const auto& c : cells) {
+        book.AddIntegerCell(1, column, c.options, c.font, column);
+        const auto last = splitRecords(book.Writer().Buffer()).back();
+        EXPECT_EQ(last, integerRecord(0, column - 1, 0x40, c.fontBits, c.format, unsigned(column)))
+            << (c.options ? c.options : "(null)") << " / " << (c.font ? c.font : "(null)");
+        ++column;
+    }
 }
