@@ -211,6 +211,27 @@ TEST_F(CsvWorkingCopyPieces, RandomFilesMatchTheWholeTextCopy)
     }
 }
 
+TEST_F(CsvWorkingCopyPieces, WhatDecidesALineLiesFarBeyondTheWindow)
+{
+    // The source is read a window at a time: a byte that settles the encoding, the line closing an
+    // enclosed value and the LF of a CR LF can all stand well past the window holding the line
+    // they decide, and the copy must still be the whole-text one.
+    QByteArray filler;
+    for (int i = 0; i < 300; ++i)
+        filler += "\"riga\";\"" + QByteArray::number(i) + "\"\r\n";
+    const QByteArray sources[] = {
+        "h\n\"caff\xC3\xA8\"\n" + filler + "\"\xFF\"\n", // valid UTF-8 first, a cp1252 byte far on
+        "h\n\"caff\xC3\xA8\"\n" + filler + "\"\xE2\x82\xAC\"\n", // UTF-8 to the end
+        "h\n\"caff\xC3\xA8\"\n" + filler + "\"\xE2\x82", // a sequence cut short by the end
+        "h\n\"aperto\r\n" + QByteArray(3000, 'y') + "\r\nchiuso\";\"b\"\r\n" + filler, // a value over lines
+        "h\r" + QByteArray(5000, 'z') + "\r\n\"\xE8\"", // a long line after a lone CR, then cp1252
+    };
+    for (const QByteArray& source : sources)
+        for (const qsizetype piece : { 1, 7, 64, 1000 })
+            for (const CsvInterface* layout : { &kEnclosed, &kBare })
+                expectSameAsWholeText(source, *layout, piece);
+}
+
 TEST_F(CsvWorkingCopyPieces, LargeFileWhoseFirstNonAsciiLineComesLate)
 {
     // Megabytes of ASCII before the first non-ASCII line: the copy has already let go of the
