@@ -125,7 +125,17 @@ char* encodeInto(QStringView text, char* out)
 {
     const char16_t* const s = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    // Four ASCII characters at a time, the common case.
+    for (; n - i >= 4; i += 4) {
+        quint64 word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0xFF80FF80FF80FF80ULL)
+            break;
+        for (int k = 0; k < 4; ++k)
+            out[i + k] = static_cast<char>(s[i + k]);
+    }
+    for (; i < n; ++i) {
         const char16_t c = s[i];
         if (c < 0x80) {
             out[i] = static_cast<char>(c);

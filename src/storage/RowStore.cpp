@@ -3,7 +3,9 @@
 #include "base/Cp1252.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace contivo::detail {
 namespace {
@@ -18,14 +20,35 @@ std::size_t roundUp(std::size_t n, std::size_t to)
 
 // Block layout: the row's change state (qint32), the field count and the block's size in bytes
 // (two quint32), one tag byte per field, then the value of each non-null field in field order: 8
-// bytes for an integer or a double, 1 for a boolean, and for a text its length in characters
-// (quint32) followed by its characters, one cp1252 byte each when the code page holds them all,
-// else UTF-16 starting at an even offset (one padding byte when needed). Values are read and
-// written with memcpy, so nothing else needs alignment.
+// bytes for an integer or a double (4 for a double that is a whole number in the 32-bit range, as
+// dates are), 1 for a boolean, and for a text its length in characters (one byte for a short
+// narrow text, else quint32) followed by its characters, one cp1252 byte each when the code page
+// holds them all, else UTF-16 starting at an even offset (one padding byte when needed). Values
+// are read and written with memcpy, so nothing else needs alignment.
 constexpr std::size_t kHeader = 12;
 
 // What a block's tag byte says.
-enum class Stored : unsigned char { Null = 0, NarrowText, WideText, Integer, Double, Boolean };
+enum class Stored : unsigned char {
+    Null = 0,
+    NarrowText,
+    WideText,
+    Integer,
+    Double,
+    Boolean,
+    ShortText, ///< narrow, fewer than 256 characters: a one-byte length
+    WholeDouble, ///< a double equal to a qint32 (not -0.0): stored as that qint32
+};
+
+// The double as a qint32 when that gives it back exactly.
+std::optional<qint32> wholeDouble(double d)
+{
+    if (!(d >= -2147483648.0 && d <= 2147483647.0) || (d == 0 && std::signbit(d)))
+        return std::nullopt;
+    const auto n = static_cast<qint32>(d);
+    if (static_cast<double>(n) != d)
+        return std::nullopt;
+    return n;
+}
 
 quint32 readU32(const std::byte* p)
 {
@@ -54,11 +77,13 @@ Stored storedOf(const FieldValue& v)
         return Stored::Null;
     switch (v.storage()) {
     case ValueStorage::Text:
-        return cp1252::canEncode(v.text()) ? Stored::NarrowText : Stored::WideText;
+        if (!cp1252::canEncode(v.text()))
+            return Stored::WideText;
+        return v.text().size() < 256 ? Stored::ShortText : Stored::NarrowText;
     case ValueStorage::Integer:
         return Stored::Integer;
     case ValueStorage::Double:
-        return Stored::Double;
+        return wholeDouble(v.number()) ? Stored::WholeDouble : Stored::Double;
     case ValueStorage::Boolean:
         return Stored::Boolean;
     }
@@ -75,9 +100,13 @@ std::size_t storedBytes(Stored tag, const std::byte* p, std::size_t offset)
         return textBytes(offset, readU32(p), true);
     case Stored::WideText:
         return textBytes(offset, readU32(p), false);
+    case Stored::ShortText:
+        return 1 + static_cast<std::size_t>(p[0]);
     case Stored::Integer:
     case Stored::Double:
         return 8;
+    case Stored::WholeDouble:
+        return 4;
     case Stored::Boolean:
         return 1;
     }
@@ -227,6 +256,18 @@ CellView PackedCells::cell(int field) const
         c.tag = CellTag::Text;
         c.text = QStringView(reinterpret_cast<const char16_t*>(p + 4 + (offset + 4) % 2), readU32(p));
         break;
+    case Stored::ShortText:
+        c.tag = CellTag::Text;
+        c.narrow = true;
+        c.bytes = QByteArrayView(reinterpret_cast<const char*>(p + 1), static_cast<qsizetype>(p[0]));
+        break;
+    case Stored::WholeDouble: {
+        c.tag = CellTag::Double;
+        qint32 n;
+        std::memcpy(&n, p, 4);
+        c.number = n;
+        break;
+    }
     case Stored::Integer:
         c.tag = CellTag::Integer;
         std::memcpy(&c.integer, p, 8);
@@ -286,6 +327,12 @@ std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values)
         case Stored::WideText:
             offset += textBytes(offset, v.text().size(), tag == Stored::NarrowText);
             break;
+        case Stored::ShortText:
+            offset += 1 + static_cast<std::size_t>(v.text().size());
+            break;
+        case Stored::WholeDouble:
+            offset += 4;
+            break;
         case Stored::Integer:
         case Stored::Double:
             offset += 8;
@@ -315,6 +362,17 @@ void PackedCells::pack(const std::vector<FieldValue>& values, int changeState, s
             const QString& text = v.text();
             writeU32(p, static_cast<quint32>(text.size()));
             cp1252::encodeInto(text, reinterpret_cast<char*>(p + 4));
+            break;
+        }
+        case Stored::ShortText: {
+            const QString& text = v.text();
+            p[0] = static_cast<std::byte>(text.size());
+            cp1252::encodeInto(text, reinterpret_cast<char*>(p + 1));
+            break;
+        }
+        case Stored::WholeDouble: {
+            const qint32 n = *wholeDouble(v.number());
+            std::memcpy(p, &n, 4);
             break;
         }
         case Stored::WideText: {

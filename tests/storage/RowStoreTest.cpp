@@ -125,11 +125,54 @@ TEST(RowStore, TextsAreNarrowExactlyWhenCodePage1252HoldsThem)
             }
         }
     }
-    const std::vector<FieldValue> narrow { FieldValue::fromText(QString(30, QChar(0xE8))) };
-    const std::vector<FieldValue> wide { FieldValue::fromText(QString(30, QChar(0x0141))) };
-    // 30 bytes fewer, give or take the padding byte that puts UTF-16 at an even offset.
-    EXPECT_GE(PackedCells::sizeFor(wide) - PackedCells::sizeFor(narrow), 30u);
-    EXPECT_LE(PackedCells::sizeFor(wide) - PackedCells::sizeFor(narrow), 31u);
+    // A byte a character, plus the length: one byte of it below 256 characters, four from there.
+    const auto sizeOf
+        = [](const QString& text) { return PackedCells::sizeFor({ FieldValue::fromText(text) }); };
+    EXPECT_EQ(sizeOf(QString(255, QChar(0xE8))) - sizeOf(QString()), 255u);
+    EXPECT_EQ(sizeOf(QString(256, QChar(0xE8))) - sizeOf(QString()), 259u);
+    EXPECT_EQ(RowStore().create(1, 0, { FieldValue::fromText(QString(256, QChar(0xE8))) })->value(0).text(),
+        QString(256, QChar(0xE8)));
+    // UTF-16 takes twice the characters, give or take the padding byte that puts it at an even offset.
+    EXPECT_GE(sizeOf(QString(300, QChar(0x0141))) - sizeOf(QString(300, QChar(0xE8))), 300u);
+    EXPECT_LE(sizeOf(QString(300, QChar(0x0141))) - sizeOf(QString(300, QChar(0xE8))), 301u);
+}
+
+// A double that is a whole number in the 32-bit range (a date) takes 4 bytes instead of 8; every
+// double reads back bit for bit, -0.0, NaN and the limits of the range included.
+TEST(RowStore, WholeDoublesTakeFourBytesAndEveryDoubleReadsBackExactly)
+{
+    struct Case {
+        double value;
+        bool whole;
+    };
+    const Case cases[] = {
+        { 45000.0, true },
+        { 0.0, true },
+        { -1.0, true },
+        { 2147483647.0, true },
+        { -2147483648.0, true },
+        { 2147483648.0, false },
+        { -2147483649.0, false },
+        { -0.0, false },
+        { 45000.5, false },
+        { 1e300, false },
+        { std::numeric_limits<double>::infinity(), false },
+        { std::numeric_limits<double>::quiet_NaN(), false },
+    };
+    RowStore store;
+    const std::size_t eightBytes = PackedCells::sizeFor({ FieldValue::fromDouble(0.5) });
+    for (const Case& c : cases) {
+        const std::vector<FieldValue> values { FieldValue::fromDouble(c.value),
+            FieldValue::fromText(QStringLiteral("x")) };
+        const Row* row = store.create(1, 0, values);
+        const double back = row->value(0).number();
+        EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << c.value;
+        EXPECT_EQ(row->cell(0).tag, CellTag::Double) << c.value;
+        EXPECT_EQ(row->value(1).text(), QStringLiteral("x")) << c.value;
+        EXPECT_EQ(
+            PackedCells::sizeFor({ FieldValue::fromDouble(c.value) }), c.whole ? eightBytes - 4 : eightBytes)
+            << c.value;
+    }
 }
 
 // Stored narrow or wide, a text compares as its characters do: against another stored text and
