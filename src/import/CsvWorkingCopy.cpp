@@ -585,7 +585,8 @@ SourceBytes readWholeSource(QFile& source, const QString& path)
         throw fileError(path, source);
     if (!rest.isEmpty()) {
         LargeBlock bigger(static_cast<std::size_t>(out.size + rest.size()));
-        std::memcpy(bigger.data(), out.block.data(), static_cast<std::size_t>(out.size));
+        if (out.size > 0) // a source that reported no size has no block yet
+            std::memcpy(bigger.data(), out.block.data(), static_cast<std::size_t>(out.size));
         std::memcpy(bigger.data() + out.size, rest.constData(), static_cast<std::size_t>(rest.size()));
         out.block = std::move(bigger);
         out.size += rest.size();

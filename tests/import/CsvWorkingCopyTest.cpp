@@ -5,6 +5,9 @@
 #include <QFile>
 
 #include <random>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace contivo;
 using contivo::testing::CsvFixture;
@@ -230,6 +233,45 @@ TEST_F(CsvWorkingCopyPieces, WhatDecidesALineLiesFarBeyondTheWindow)
         for (const qsizetype piece : { 1, 7, 64, 1000 })
             for (const CsvInterface* layout : { &kEnclosed, &kBare })
                 expectSameAsWholeText(source, *layout, piece);
+}
+
+TEST_F(CsvWorkingCopyPieces, SourcesThatCannotSeekGiveTheSameCopy)
+{
+    // A pipe reports no size and cannot be read twice: it is read whole and windowed from memory,
+    // with the encoding settled far from the start and a value over lines, as a plain file is.
+    QByteArray filler;
+    for (int i = 0; i < 200; ++i)
+        filler += "\"riga\";\"" + QByteArray::number(i) + "\"\r\n";
+    const QByteArray sources[] = {
+        "h\n\"caff\xC3\xA8\"\n" + filler + "\"\xFF\"\n",
+        "h\n\"a\r\nb\";\"c\"\r\n" + filler,
+        QByteArray(),
+    };
+    int n = 0;
+    for (const QByteArray& source : sources) {
+        const QString fifo = writeBytes(QStringLiteral("unused%1").arg(n), {}) + QStringLiteral(".fifo");
+        ++n;
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        std::thread writer([&] {
+            QFile out(fifo);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(source);
+        });
+        for (const CsvInterface* layout : { &kEnclosed, &kBare }) {
+            if (layout == &kBare) {
+                writer.join();
+                writer = std::thread([&] {
+                    QFile out(fifo);
+                    if (out.open(QIODevice::WriteOnly))
+                        out.write(source);
+                });
+            }
+            CsvWorkingCopy copy(fifo, *layout, 16);
+            EXPECT_EQ(copiedBytes(copy), wholeTextCopy(source, *layout))
+                << source.left(40).toHex().constData();
+        }
+        writer.join();
+    }
 }
 
 TEST_F(CsvWorkingCopyPieces, LargeFileWhoseFirstNonAsciiLineComesLate)
