@@ -18,14 +18,15 @@ std::size_t roundUp(std::size_t n, std::size_t to)
     return (n + to - 1) / to * to;
 }
 
-// Block layout: the row's change state (qint32), the field count and the block's size in bytes
-// (two quint32), one tag byte per field, then the value of each non-null field in field order: 8
-// bytes for an integer or a double (4 for a double that is a whole number in the 32-bit range, as
-// dates are), 1 for a boolean, and for a text its length in characters (one byte for a short
-// narrow text, else quint32) followed by its characters, one cp1252 byte each when the code page
-// holds them all, else UTF-16 starting at an even offset (one padding byte when needed). Values
-// are read and written with memcpy, so nothing else needs alignment.
-constexpr std::size_t kHeader = 12;
+// Block layout: the row's change state (qint32), the field count (quint32), one tag byte per field, then the
+// value of each non-null field in field order: 8 bytes for an integer or a double (4 for a double that is a
+// whole number in the 32-bit range, as dates are), 1 for a boolean, and for a text its length in characters
+// (one byte for a short narrow text, else quint32) followed by its characters, one cp1252 byte each when the
+// code page holds them all, else UTF-16 starting at an even offset (one padding byte when needed). Values are
+// read and written with memcpy, so nothing else needs alignment.
+constexpr std::size_t kHeader = 8;
+// Blocks are cut from their arena at even addresses, so UTF-16 at an even offset is aligned.
+constexpr std::size_t kBlockAlignment = 2;
 
 // What a block's tag byte says.
 enum class Stored : unsigned char {
@@ -166,9 +167,9 @@ Arena& Arena::operator=(Arena&& other) noexcept
     return *this;
 }
 
-std::byte* Arena::allocate(std::size_t bytes)
+std::byte* Arena::allocate(std::size_t bytes, std::size_t alignment)
 {
-    bytes = roundUp(std::max<std::size_t>(bytes, 8), 8);
+    bytes = roundUp(std::max(bytes, alignment), alignment);
     if (bytes > m_left) {
         if (m_nextChunkSize == 0)
             m_nextChunkSize = kFirstChunk;
@@ -314,7 +315,12 @@ void PackedCells::unpack(std::vector<FieldValue>& values) const
 
 std::size_t PackedCells::byteSize() const
 {
-    return readU32(m_block + 8);
+    const std::size_t fields = readU32(m_block + 4);
+    const std::byte* const tags = m_block + kHeader;
+    std::size_t offset = kHeader + fields;
+    for (std::size_t i = 0; i < fields; ++i)
+        offset += storedBytes(static_cast<Stored>(tags[i]), m_block + offset, offset);
+    return offset;
 }
 
 std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values)
@@ -405,7 +411,6 @@ void PackedCells::pack(const std::vector<FieldValue>& values, int changeState, s
     const qint32 state = changeState;
     std::memcpy(block, &state, sizeof state);
     writeU32(block + 4, static_cast<quint32>(fields));
-    writeU32(block + 8, static_cast<quint32>(offset));
 }
 
 // --- RowStore ----------------------------------------------------------------------------------
@@ -419,7 +424,7 @@ std::size_t RowStore::rowsInChunk(std::size_t chunk)
 const std::byte* RowStore::packCells(const std::vector<FieldValue>& values, int changeState)
 {
     const std::size_t size = PackedCells::sizeFor(values);
-    std::byte* block = m_cellMemory.allocate(size);
+    std::byte* block = m_cellMemory.allocate(size, kBlockAlignment);
     PackedCells::pack(values, changeState, block);
     m_liveCellBytes += size;
     return block;
@@ -479,7 +484,7 @@ void RowStore::compactIfWasteful()
     Arena fresh;
     forEachLive([&](Row& row) {
         const std::size_t size = row.values().byteSize();
-        std::byte* block = fresh.allocate(size);
+        std::byte* block = fresh.allocate(size, kBlockAlignment);
         std::memcpy(block, row.cells, size);
         row.cells = block;
     });

@@ -31,8 +31,9 @@ public:
     Arena(Arena&& other) noexcept;
     Arena& operator=(Arena&& other) noexcept;
 
-    /// Memory for `bytes` bytes aligned to 8; never null (throws std::bad_alloc).
-    std::byte* allocate(std::size_t bytes);
+    /// Memory for `bytes` bytes aligned to `alignment` (a power of two up to 8, the same for every
+    /// allocation from one arena); never null (throws std::bad_alloc).
+    std::byte* allocate(std::size_t bytes, std::size_t alignment = 8);
     /// Frees every chunk; the next allocation starts small again.
     void release();
     /// Bytes handed out since the last release.
@@ -81,7 +82,7 @@ public:
     FieldValue value(int field) const;
     void unpack(std::vector<FieldValue>& values) const;
 
-    /// Bytes this block takes.
+    /// Bytes this block takes (counted over its values).
     std::size_t byteSize() const;
     /// Bytes a block for these values takes.
     static std::size_t sizeFor(const std::vector<FieldValue>& values);
