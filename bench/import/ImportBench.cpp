@@ -6,6 +6,11 @@
 // (interpreter start-up excluded) and that time is the iteration time. The import benchmark also
 // reports the ratio python / import (each import against a Python run made just before it) and
 // the process's peak resident memory.
+//
+// Run without arguments of its own, the program runs every benchmark twice, each time in a child
+// process: once as the machine gives transparent huge pages, once with them refused
+// (prctl(PR_SET_THP_DISABLE), which the Python runs inherit), and ends with both median ratios and
+// peak memories. `--thp-mode=here` runs the benchmarks in this process only.
 
 #include "base/SystemFormats.h"
 #include "import/CsvText.h"
@@ -23,10 +28,13 @@
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace contivo;
@@ -106,6 +114,7 @@ void BM_ImportMovements(benchmark::State& state)
     // right before it and the ratio is taken pair by pair; the median pair is reported.
     std::vector<double> ratios;
     std::vector<double> pythonTimes;
+    std::vector<double> importTimes;
     int rows = 0;
     for (auto _ : state) {
         const double python = runPython();
@@ -119,14 +128,18 @@ void BM_ImportMovements(benchmark::State& state)
         state.SetIterationTime(seconds); // the table's destruction is not part of the import
         ratios.push_back(python / seconds);
         pythonTimes.push_back(python);
+        importTimes.push_back(seconds);
     }
     std::sort(ratios.begin(), ratios.end());
     std::sort(pythonTimes.begin(), pythonTimes.end());
+    std::sort(importTimes.begin(), importTimes.end());
     state.counters["rows"] = rows;
     state.counters["python_s_median"] = pythonTimes[pythonTimes.size() / 2];
+    state.counters["import_ms_median"] = importTimes[importTimes.size() / 2] * 1000;
     state.counters["ratio_python_over_import_min"] = ratios.front();
     state.counters["ratio_python_over_import_median"] = ratios[ratios.size() / 2];
     state.counters["peak_rss_MB"] = peakMegabytes();
+    state.counters["thp_refused"] = ::prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
 }
 BENCHMARK(BM_ImportMovements)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -202,8 +215,79 @@ BENCHMARK(BM_PythonCsvParse)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 
 }
 
+namespace {
+
+// A counter of BM_ImportMovements from Google Benchmark's console output ("name=value").
+QByteArray counterOf(const QByteArray& output, const QByteArray& name)
+{
+    const qsizetype line = output.indexOf("BM_ImportMovements");
+    const qsizetype at = line < 0 ? -1 : output.indexOf(name + '=', line);
+    if (at < 0)
+        return "?";
+    const qsizetype from = at + name.size() + 1;
+    qsizetype to = from;
+    while (to < output.size() && output[to] != ' ' && output[to] != '\n')
+        ++to;
+    QByteArray text = output.mid(from, to - from);
+    // The console writes 1234.5 as "1.2345k".
+    if (text.endsWith('k'))
+        text = QByteArray::number(text.chopped(1).toDouble() * 1000, 'f', 1);
+    return text;
+}
+
+// Runs this program again in both huge-page modes and prints their outputs and a summary.
+int runBothModes(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args { QStringLiteral("--thp-mode=here") };
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    struct Mode {
+        const char* name;
+        bool refuse;
+        QByteArray output;
+    };
+    Mode modes[] = { { "huge pages granted", false, {} }, { "huge pages refused", true, {} } };
+    int status = 0;
+    for (Mode& mode : modes) {
+        std::printf("==== %s ====\n", mode.name);
+        std::fflush(stdout);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (mode.refuse)
+            child.setChildProcessModifier([] { ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); });
+        child.start(QCoreApplication::applicationFilePath(), args);
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            status = 1;
+        mode.output = child.readAllStandardOutput();
+        std::fwrite(mode.output.constData(), 1, static_cast<size_t>(mode.output.size()), stdout);
+        std::fflush(stdout);
+    }
+    std::printf("==== summary: python parse / whole import, median of paired runs ====\n");
+    for (const Mode& mode : modes)
+        std::printf("%-20s ratio median %s (min %s), import %s, python %s s, peak RSS %s MB\n", mode.name,
+            counterOf(mode.output, "ratio_python_over_import_median").constData(),
+            counterOf(mode.output, "ratio_python_over_import_min").constData(),
+            counterOf(mode.output, "import_ms_median").constData(),
+            counterOf(mode.output, "python_s_median").constData(),
+            counterOf(mode.output, "peak_rss_MB").constData());
+    return status;
+}
+
+}
+
 int main(int argc, char** argv)
 {
+    bool here = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--thp-mode=here") == 0) {
+            here = true;
+            std::memmove(argv + i, argv + i + 1, sizeof(char*) * static_cast<size_t>(argc - i));
+            --argc;
+            break;
+        }
+    if (!here)
+        return runBothModes(argc, argv);
     // The cores of a shared machine can run at very different speeds: keep this process and the
     // Python runs it starts (which inherit the setting) on one core, so the ratio compares like
     // with like.

@@ -121,21 +121,53 @@ QString decode(const char* data, qsizetype size)
     return out;
 }
 
+char* encodeInto(QStringView text, char* out)
+{
+    const char16_t* const s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // Four ASCII characters at a time, the common case.
+    for (; n - i >= 4; i += 4) {
+        quint64 word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0xFF80FF80FF80FF80ULL)
+            break;
+        for (int k = 0; k < 4; ++k)
+            out[i + k] = static_cast<char>(s[i + k]);
+    }
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            out[i] = static_cast<char>(c);
+        } else {
+            const int b = byteFor(c);
+            out[i] = static_cast<char>(b < 0 ? '?' : b);
+        }
+    }
+    return out + n;
+}
+
 QByteArray encode(QStringView text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
-    char* dst = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int b = byteFor(text[i].unicode());
-        dst[i] = static_cast<char>(b < 0 ? '?' : b);
-    }
+    encodeInto(text, out.data());
     return out;
 }
 
 bool canEncode(QStringView text)
 {
-    for (QChar c : text)
-        if (byteFor(c.unicode()) < 0)
+    const char16_t* const s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    // Four ASCII characters at a time, the common case.
+    for (; n - i >= 4; i += 4) {
+        quint64 word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0xFF80FF80FF80FF80ULL)
+            break;
+    }
+    for (; i < n; ++i)
+        if (s[i] >= 0x80 && byteFor(s[i]) < 0)
             return false;
     return true;
 }

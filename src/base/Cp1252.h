@@ -26,6 +26,10 @@ char* toUtf8Into(const char* data, qsizetype size, char* out);
 /// Encodes to cp1252; a character the code page cannot hold becomes '?'.
 QByteArray encode(QStringView text);
 
+/// Encodes text into out, which must have room for text.size() bytes, and returns the end of the
+/// bytes written; a character the code page cannot hold becomes '?'.
+char* encodeInto(QStringView text, char* out);
+
 /// True when every character of the text has a cp1252 byte.
 bool canEncode(QStringView text);
 

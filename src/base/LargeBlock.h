@@ -4,10 +4,10 @@
 
 namespace contivo {
 
-/// A block of memory for bulk data (a whole file, thousands of table rows). Large blocks come
-/// straight from the system aligned to 2 MiB and advised for huge pages where the system has
-/// them, so filling them costs one page fault per 2 MiB instead of one per 4 KiB; small ones come
-/// from the heap. The contents start undefined. Throws std::bad_alloc when memory runs out.
+/// A block of memory for bulk data (a whole file, thousands of table rows), from the heap, that
+/// moves but is never copied. No page-size advice is given: what keeps a big import quick is
+/// touching few bytes, which holds whatever the machine's memory settings are. The contents start
+/// undefined. Throws std::bad_alloc when memory runs out.
 class LargeBlock {
 public:
     LargeBlock() = default;
@@ -22,11 +22,8 @@ public:
     std::size_t size() const { return m_size; }
 
 private:
-    void release();
-
     std::byte* m_data = nullptr;
     std::size_t m_size = 0;
-    bool m_mapped = false;
 };
 
 }

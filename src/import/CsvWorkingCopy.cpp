@@ -4,6 +4,7 @@
 #include "base/LargeBlock.h"
 #include "import/CsvNormalise.h"
 
+#include <QBuffer>
 #include <QByteArrayView>
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +29,7 @@ QString executableName()
     return QStringLiteral("contivo");
 }
 
-std::runtime_error fileError(const QString& path, const QFileDevice& file)
+std::runtime_error fileError(const QString& path, const QIODevice& file)
 {
     return std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
                                   .arg(QDir::toNativeSeparators(path), file.errorString())
@@ -317,14 +318,99 @@ qsizetype nextBreak(const char* data, qsizetype size, qsizetype from, bool& nonA
     return from;
 }
 
-// The copy made on the bytes (see Utf8Out). Lines split at CR LF, LF or CR as csv::forEachLine
-// splits them. An undecided encoding (a file without byte-order mark) is settled at the first line
-// holding a non-ASCII byte: everything before is ASCII, which reads the same in both encodings,
-// so the file is UTF-8 exactly when the rest is valid UTF-8. A file of ASCII alone is never
-// checked separately. A value left open at the end of its line is looked for on the following
-// lines (the whole source is at hand) and its lines become one row (see CsvWorkingCopy). Returns
-// the encoding the source was read in.
-SourceEncoding copyBytes(QTemporaryFile& file, const char* data, qsizetype size, SourceEncoding encoding,
+// The source read a window at a time into one reused buffer, so a file of any size costs the
+// memory of a few pieces rather than its own size. Positions are relative to the window; advance
+// drops what was handled and reads on.
+class SourceWindow {
+public:
+    SourceWindow(QIODevice& file, const QString& path, qsizetype pieceBytes)
+        : m_file(file)
+        , m_path(path)
+        , m_buffer(static_cast<size_t>(std::max<qsizetype>(2 * pieceBytes, 64)))
+    {
+        fill();
+    }
+
+    const char* data() const { return m_buffer.data(); }
+    qsizetype size() const { return m_size; }
+    /// True once the window reaches the end of the file.
+    bool complete() const { return m_complete; }
+
+    /// Drops the bytes before `from` and reads more after the rest; the buffer doubles when the
+    /// rest fills half of it, so a line of any length fits in the end.
+    void advance(qsizetype from)
+    {
+        m_size -= from;
+        std::memmove(m_buffer.data(), m_buffer.data() + from, static_cast<size_t>(m_size));
+        if (2 * m_size >= static_cast<qsizetype>(m_buffer.size()))
+            m_buffer.resize(2 * m_buffer.size());
+        fill();
+    }
+
+    /// True when the bytes from `from` in the window to the end of the file are valid UTF-8. The
+    /// file is read ahead in pieces cut just after an ASCII byte (never inside a sequence of a
+    /// valid text), and then set back where the window stopped.
+    bool restIsValidUtf8(qsizetype from)
+    {
+        std::vector<char> carry(m_buffer.begin() + from, m_buffer.begin() + m_size);
+        if (m_complete)
+            return csv::isValidUtf8(carry.data(), static_cast<qsizetype>(carry.size()));
+        const qint64 resume = m_file.pos();
+        std::vector<char> piece(m_buffer.size());
+        bool valid = true;
+        for (;;) {
+            const qint64 n = m_file.read(piece.data(), static_cast<qint64>(piece.size()));
+            if (n < 0)
+                throw fileError(m_path, m_file);
+            if (n == 0)
+                break;
+            carry.insert(carry.end(), piece.begin(), piece.begin() + n);
+            qsizetype cut = static_cast<qsizetype>(carry.size());
+            while (cut > 0 && static_cast<unsigned char>(carry[static_cast<size_t>(cut - 1)]) >= 0x80)
+                --cut;
+            if (!csv::isValidUtf8(carry.data(), cut)) {
+                valid = false;
+                break;
+            }
+            carry.erase(carry.begin(), carry.begin() + cut);
+        }
+        valid = valid && csv::isValidUtf8(carry.data(), static_cast<qsizetype>(carry.size()));
+        if (!m_file.seek(resume))
+            throw fileError(m_path, m_file);
+        return valid;
+    }
+
+private:
+    void fill()
+    {
+        while (!m_complete && m_size < static_cast<qsizetype>(m_buffer.size())) {
+            const qint64 n
+                = m_file.read(m_buffer.data() + m_size, static_cast<qint64>(m_buffer.size()) - m_size);
+            if (n < 0)
+                throw fileError(m_path, m_file);
+            if (n == 0)
+                m_complete = true;
+            m_size += n;
+        }
+    }
+
+    QIODevice& m_file;
+    const QString& m_path;
+    std::vector<char> m_buffer;
+    qsizetype m_size = 0;
+    bool m_complete = false;
+};
+
+// The copy made on the bytes (see Utf8Out), a window of the source at a time. Lines split at
+// CR LF, LF or CR as csv::forEachLine splits them; a line is handled once the window holds its
+// break and the byte after it (a CR may be the first half of a CR LF), or the end of the file. An
+// undecided encoding (a file without byte-order mark) is settled at the first line holding a
+// non-ASCII byte: everything before is ASCII, which reads the same in both encodings, so the file
+// is UTF-8 exactly when the rest is valid UTF-8. A file of ASCII alone is never checked
+// separately. A value left open at the end of its line is looked for on the following lines and
+// its lines become one row (see CsvWorkingCopy); when the window ends before that is decided, the
+// line is done again with more of the source. Returns the encoding the source was read in.
+SourceEncoding copyBytes(QTemporaryFile& file, SourceWindow& source, SourceEncoding encoding,
     const CsvInterface& layout, qsizetype pieceBytes, std::vector<qsizetype>& joinedLines)
 {
     Utf8Out out(file, pieceBytes, encoding);
@@ -332,14 +418,32 @@ SourceEncoding copyBytes(QTemporaryFile& file, const char* data, qsizetype size,
     const char d = normalise ? static_cast<char>(layout.delimiter->unicode()) : '\0';
     const char separator = static_cast<char>(layout.separator.unicode());
     const auto settle = [&](qsizetype from) {
-        encoding = csv::isValidUtf8(data + from, size - from) ? SourceEncoding::Utf8 : SourceEncoding::Cp1252;
+        encoding = source.restIsValidUtf8(from) ? SourceEncoding::Utf8 : SourceEncoding::Cp1252;
         out.setEncoding(encoding);
     };
     qsizetype lineIndex = 0;
     qsizetype pos = 0;
-    while (pos < size) {
+    for (;;) {
+        const char* const data = source.data();
+        const qsizetype size = source.size();
+        const bool last = source.complete();
+        // Whether the window ends too soon for a line ending at `end`.
+        const auto cutShort
+            = [&](qsizetype end) { return !last && (end >= size || (data[end] == '\r' && end + 1 >= size)); };
+        if (pos >= size) {
+            if (last)
+                break;
+            source.advance(pos);
+            pos = 0;
+            continue;
+        }
         bool nonAscii = false;
         qsizetype lineEnd = nextBreak(data, size, pos, nonAscii);
+        if (cutShort(lineEnd)) {
+            source.advance(pos);
+            pos = 0;
+            continue;
+        }
         if (nonAscii && encoding == SourceEncoding::Undecided)
             settle(pos);
         out.reserveLine(lineEnd - pos);
@@ -348,6 +452,13 @@ SourceEncoding copyBytes(QTemporaryFile& file, const char* data, qsizetype size,
             if (normaliseBytes(data + pos, lineEnd - pos, d, separator, out)) {
                 const auto value
                     = csv::detail::findValueEnd(data, size, lineEnd, d, csv::kMaxExtraValueLines);
+                if ((value.outcome == csv::detail::ValueContinuation::OutOfText && !last)
+                    || (value.outcome == csv::detail::ValueContinuation::Closed && cutShort(value.end))) {
+                    out.rewind(start);
+                    source.advance(pos);
+                    pos = 0;
+                    continue;
+                }
                 if (value.outcome == csv::detail::ValueContinuation::Closed) {
                     // The lines of the value again, as one: its breaks lie inside the value.
                     out.rewind(start);
@@ -474,7 +585,8 @@ SourceBytes readWholeSource(QFile& source, const QString& path)
         throw fileError(path, source);
     if (!rest.isEmpty()) {
         LargeBlock bigger(static_cast<std::size_t>(out.size + rest.size()));
-        std::memcpy(bigger.data(), out.block.data(), static_cast<std::size_t>(out.size));
+        if (out.size > 0) // a source that reported no size has no block yet
+            std::memcpy(bigger.data(), out.block.data(), static_cast<std::size_t>(out.size));
         std::memcpy(bigger.data() + out.size, rest.constData(), static_cast<std::size_t>(rest.size()));
         out.block = std::move(bigger);
         out.size += rest.size();
@@ -493,15 +605,56 @@ CsvWorkingCopy::CsvWorkingCopy(const QString& csvPath, const CsvInterface& layou
     QFile source(csvPath);
     if (!source.open(QIODevice::ReadOnly))
         throw fileError(csvPath, source);
-    // The whole source is read into one block (not mapped: another program cutting the file
-    // short while it is mapped would kill the process). A large block takes huge pages, so filling
-    // it costs few page faults. A file that changes size meanwhile is read as far as it goes.
-    const SourceBytes whole = readWholeSource(source, csvPath);
+    // The source is read, never mapped: another program cutting the file short while it is mapped
+    // would kill the process. A file that changes size meanwhile is read as far as it goes.
+    const bool asciiMarks
+        = layout.separator.unicode() < 0x80 && (!layout.delimiter || layout.delimiter->unicode() < 0x80);
+    SourceBytes whole;
+    if (asciiMarks) {
+        // With ASCII marks the copy is made a window at a time (see copyBytes). A source that
+        // cannot seek back (a pipe, a special file) is read whole first and windowed from memory.
+        QBuffer held;
+        QIODevice* in = &source;
+        if (source.isSequential()) {
+            whole = readWholeSource(source, csvPath);
+            held.setData(
+                QByteArray::fromRawData(reinterpret_cast<const char*>(whole.block.data()), whole.size));
+            held.open(QIODevice::ReadOnly);
+            in = &held;
+        }
+        SourceWindow window(*in, csvPath, m_pieceBytes);
+        // Same rule as csv::decodeCsvBytes: a byte-order mark, or valid UTF-8 with non-ASCII
+        // bytes, means UTF-8 (the mark itself dropped); anything else is cp1252.
+        const auto startsWithBom
+            = [&] { return QByteArrayView(window.data(), window.size()).startsWith("\xEF\xBB\xBF"); };
+        const bool bom = startsWithBom();
+        if (!bom || window.restIsValidUtf8(3)) {
+            if (bom) {
+                window.advance(3);
+                // QString::fromUtf8 drops a byte-order mark at the start of what it decodes: a
+                // second one right after the first goes too.
+                if (startsWithBom())
+                    window.advance(3);
+            }
+            // QTemporaryFile creates the file exclusively, readable and writable by the owner only.
+            if (!m_file.open())
+                throw fileError(m_file.fileTemplate(), m_file);
+            const SourceEncoding read = copyBytes(m_file, window,
+                bom ? SourceEncoding::Utf8 : SourceEncoding::Undecided, layout, m_pieceBytes, m_joinedLines);
+            m_utf8Text = read == SourceEncoding::Utf8;
+            if (!m_file.flush())
+                throw fileError(m_file.fileName(), m_file);
+            return;
+        }
+        // Marked UTF-8 that is not valid: through UTF-16 below, as a whole.
+        if (!source.isSequential() && !source.seek(0))
+            throw fileError(csvPath, source);
+    }
+    if (!whole.block.data() && whole.size == 0)
+        whole = readWholeSource(source, csvPath);
     const char* data = reinterpret_cast<const char*>(whole.block.data());
     qsizetype size = whole.size;
 
-    // Same rule as csv::decodeCsvBytes: a byte-order mark, or valid UTF-8 with non-ASCII bytes,
-    // means UTF-8 (the mark itself dropped); anything else is cp1252.
     const QByteArray bytes = QByteArray::fromRawData(data, size);
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     if (bom) {
@@ -513,25 +666,8 @@ CsvWorkingCopy::CsvWorkingCopy(const QString& csvPath, const CsvInterface& layou
     if (!m_file.open())
         throw fileError(m_file.fileTemplate(), m_file);
 
-    const bool asciiMarks
-        = layout.separator.unicode() < 0x80 && (!layout.delimiter || layout.delimiter->unicode() < 0x80);
-    if (asciiMarks && !bom) {
-        m_utf8Text
-            = copyBytes(m_file, data, size, SourceEncoding::Undecided, layout, m_pieceBytes, m_joinedLines)
-            == SourceEncoding::Utf8;
-    } else if (asciiMarks && csv::isValidUtf8(data, size)) {
-        // QString::fromUtf8 drops a byte-order mark at the start of what it decodes: a second one
-        // right after the first goes too.
-        if (QByteArrayView(data, size).startsWith("\xEF\xBB\xBF")) {
-            data += 3;
-            size -= 3;
-        }
-        copyBytes(m_file, data, size, SourceEncoding::Utf8, layout, m_pieceBytes, m_joinedLines);
-        m_utf8Text = true;
-    } else {
-        m_utf8Text = bom || csv::looksLikeUtf8(bytes);
-        copyText(m_file, data, size, m_utf8Text, layout, m_pieceBytes, m_joinedLines);
-    }
+    m_utf8Text = bom || csv::looksLikeUtf8(bytes);
+    copyText(m_file, data, size, m_utf8Text, layout, m_pieceBytes, m_joinedLines);
     if (!m_file.flush())
         throw fileError(m_file.fileName(), m_file);
 }

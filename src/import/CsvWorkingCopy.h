@@ -25,8 +25,9 @@ namespace contivo {
 /// n-th line of the copy is still line n of the file. joinedLines() lists such rows.
 ///
 /// The copy is written completely by the constructor and read back line by line with forEachLine.
-/// Neither step holds the whole text: the source's bytes are read once and decoded piece by piece
-/// (they are freed when the copy is written), and the copy is read back in pieces.
+/// Neither step holds the whole text: with ASCII marks (delimiter and separator) the source is read
+/// a window of a few pieces at a time (a source that cannot seek is read whole first), otherwise
+/// it is read once and decoded piece by piece; the copy is read back in pieces.
 class CsvWorkingCopy {
 public:
     /// Bytes of source decoded, characters written and bytes read back at a time.

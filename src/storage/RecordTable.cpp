@@ -909,7 +909,7 @@ void RecordTable::ForEachRowInOrder(const std::function<void(const RowData&)>& v
 {
     RowData scratch;
     d->order().forEach([&](const Row& r) {
-        scratch.changeState = r.changeState;
+        scratch.changeState = r.changeState();
         r.values().unpack(scratch.values);
         visit(scratch);
     });

@@ -1,5 +1,7 @@
 #include "storage/RowSequence.h"
 
+#include "base/Cp1252.h"
+
 #include <QCollator>
 #include <QLocale>
 
@@ -34,6 +36,39 @@ const QCollator& collator(bool caseInsensitive)
     return caseInsensitive ? c->insensitive : c->sensitive;
 }
 
+// A text cell's characters as UTF-16: a view of a wide text, or a narrow one decoded into a buffer
+// on the stack (a heap string for long texts).
+class WideText {
+public:
+    explicit WideText(const CellView& c)
+    {
+        if (c.tag != CellTag::Text)
+            return;
+        if (!c.narrow) {
+            m_view = c.text;
+            return;
+        }
+        const qsizetype n = c.bytes.size();
+        auto* out = reinterpret_cast<QChar*>(m_small);
+        if (n > kSmall) {
+            m_large.resize(n);
+            out = m_large.data();
+        }
+        cp1252::decodeInto(c.bytes.data(), n, out);
+        m_view = QStringView(out, n);
+    }
+    WideText(const WideText&) = delete;
+    WideText& operator=(const WideText&) = delete;
+
+    QStringView view() const { return m_view; }
+
+private:
+    static constexpr qsizetype kSmall = 128;
+    alignas(QChar) char16_t m_small[kSmall]; // left uninitialised: only the decoded part is read
+    QString m_large;
+    QStringView m_view;
+};
+
 template <class T> int threeWay(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -54,8 +89,14 @@ int compareValues(const CellView& a, const CellView& b, ValueStorage storage, bo
     // A value of another kind than the storage reads as the neutral value, as FieldValue does.
     switch (storage) {
     case ValueStorage::Text: {
-        const QStringView x = a.tag == CellTag::Text ? a.text : QStringView();
-        const QStringView y = b.tag == CellTag::Text ? b.text : QStringView();
+        // Two narrow texts are equal exactly when their bytes are: the code page maps characters
+        // to bytes one to one.
+        if (a.narrow && b.narrow && a.bytes == b.bytes)
+            return 0;
+        const WideText wa(a);
+        const WideText wb(b);
+        const QStringView x = wa.view();
+        const QStringView y = wb.view();
         if (x == y)
             return 0;
         const int c = collator(caseInsensitive).compare(x, y);

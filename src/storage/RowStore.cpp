@@ -1,7 +1,11 @@
 #include "storage/RowStore.h"
 
+#include "base/Cp1252.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace contivo::detail {
 namespace {
@@ -14,14 +18,37 @@ std::size_t roundUp(std::size_t n, std::size_t to)
     return (n + to - 1) / to * to;
 }
 
-// Block layout: fieldCount and textChars (two quint32), one tag byte per field padded to 8, one
-// 8-byte slot per field, then the texts' UTF-16 characters padded to 8. A text slot holds the
-// text's offset and length in characters.
+// Block layout: the row's change state (qint32), the field count (quint32), one tag byte per field, then the
+// value of each non-null field in field order: 8 bytes for an integer or a double (4 for a double that is a
+// whole number in the 32-bit range, as dates are), 1 for a boolean, and for a text its length in characters
+// (one byte for a short narrow text, else quint32) followed by its characters, one cp1252 byte each when the
+// code page holds them all, else UTF-16 starting at an even offset (one padding byte when needed). Values are
+// read and written with memcpy, so nothing else needs alignment.
 constexpr std::size_t kHeader = 8;
+// Blocks are cut from their arena at even addresses, so UTF-16 at an even offset is aligned.
+constexpr std::size_t kBlockAlignment = 2;
 
-std::size_t tagBytes(std::size_t fields)
+// What a block's tag byte says.
+enum class Stored : unsigned char {
+    Null = 0,
+    NarrowText,
+    WideText,
+    Integer,
+    Double,
+    Boolean,
+    ShortText, ///< narrow, fewer than 256 characters: a one-byte length
+    WholeDouble, ///< a double equal to a qint32 (not -0.0): stored as that qint32
+};
+
+// The double as a qint32 when that gives it back exactly.
+std::optional<qint32> wholeDouble(double d)
 {
-    return roundUp(fields, 8);
+    if (!(d >= -2147483648.0 && d <= 2147483647.0) || (d == 0 && std::signbit(d)))
+        return std::nullopt;
+    const auto n = static_cast<qint32>(d);
+    if (static_cast<double>(n) != d)
+        return std::nullopt;
+    return n;
 }
 
 quint32 readU32(const std::byte* p)
@@ -34,6 +61,57 @@ quint32 readU32(const std::byte* p)
 void writeU32(std::byte* p, quint32 v)
 {
     std::memcpy(p, &v, sizeof v);
+}
+
+// The bytes a text takes from `offset` in the block on (the offset decides the padding).
+std::size_t textBytes(std::size_t offset, qsizetype length, bool narrow)
+{
+    if (narrow)
+        return 4 + static_cast<std::size_t>(length);
+    return 4 + (offset + 4) % 2 + 2 * static_cast<std::size_t>(length);
+}
+
+// How a value is stored; texts the code page holds go narrow.
+Stored storedOf(const FieldValue& v)
+{
+    if (v.isNull())
+        return Stored::Null;
+    switch (v.storage()) {
+    case ValueStorage::Text:
+        if (!cp1252::canEncode(v.text()))
+            return Stored::WideText;
+        return v.text().size() < 256 ? Stored::ShortText : Stored::NarrowText;
+    case ValueStorage::Integer:
+        return Stored::Integer;
+    case ValueStorage::Double:
+        return wholeDouble(v.number()) ? Stored::WholeDouble : Stored::Double;
+    case ValueStorage::Boolean:
+        return Stored::Boolean;
+    }
+    return Stored::Null;
+}
+
+// The bytes of the stored value at p (p is `offset` bytes into the block).
+std::size_t storedBytes(Stored tag, const std::byte* p, std::size_t offset)
+{
+    switch (tag) {
+    case Stored::Null:
+        return 0;
+    case Stored::NarrowText:
+        return textBytes(offset, readU32(p), true);
+    case Stored::WideText:
+        return textBytes(offset, readU32(p), false);
+    case Stored::ShortText:
+        return 1 + static_cast<std::size_t>(p[0]);
+    case Stored::Integer:
+    case Stored::Double:
+        return 8;
+    case Stored::WholeDouble:
+        return 4;
+    case Stored::Boolean:
+        return 1;
+    }
+    return 0;
 }
 
 CellTag tagOf(const FieldValue& v)
@@ -89,9 +167,9 @@ Arena& Arena::operator=(Arena&& other) noexcept
     return *this;
 }
 
-std::byte* Arena::allocate(std::size_t bytes)
+std::byte* Arena::allocate(std::size_t bytes, std::size_t alignment)
 {
-    bytes = roundUp(std::max<std::size_t>(bytes, 8), 8);
+    bytes = roundUp(std::max(bytes, alignment), alignment);
     if (bytes > m_left) {
         if (m_nextChunkSize == 0)
             m_nextChunkSize = kFirstChunk;
@@ -118,6 +196,11 @@ void Arena::release()
 
 // --- packed cells ------------------------------------------------------------------------------
 
+QString CellView::toString() const
+{
+    return narrow ? cp1252::decode(bytes.data(), bytes.size()) : text.toString();
+}
+
 CellView CellView::of(const FieldValue& value)
 {
     CellView c;
@@ -143,35 +226,62 @@ CellView CellView::of(const FieldValue& value)
 
 int PackedCells::fieldCount() const
 {
-    return static_cast<int>(readU32(m_block));
+    return static_cast<int>(readU32(m_block + 4));
+}
+
+int PackedCells::changeState() const
+{
+    qint32 state;
+    std::memcpy(&state, m_block, sizeof state);
+    return state;
 }
 
 CellView PackedCells::cell(int field) const
 {
     CellView c;
-    const std::size_t fields = readU32(m_block);
+    const std::size_t fields = readU32(m_block + 4);
     if (field < 0 || static_cast<std::size_t>(field) >= fields)
         return c;
-    c.tag = static_cast<CellTag>(m_block[kHeader + static_cast<std::size_t>(field)]);
-    const std::byte* slot = m_block + kHeader + tagBytes(fields) + 8 * static_cast<std::size_t>(field);
-    switch (c.tag) {
-    case CellTag::Text: {
-        const std::byte* texts = m_block + kHeader + tagBytes(fields) + 8 * fields;
-        const quint32 offset = readU32(slot);
-        const quint32 length = readU32(slot + 4);
-        c.text = QStringView(reinterpret_cast<const char16_t*>(texts) + offset, length);
+    const std::byte* const tags = m_block + kHeader;
+    std::size_t offset = kHeader + fields;
+    for (int i = 0; i < field; ++i)
+        offset += storedBytes(static_cast<Stored>(tags[i]), m_block + offset, offset);
+    const std::byte* const p = m_block + offset;
+    switch (static_cast<Stored>(tags[field])) {
+    case Stored::NarrowText:
+        c.tag = CellTag::Text;
+        c.narrow = true;
+        c.bytes = QByteArrayView(reinterpret_cast<const char*>(p + 4), readU32(p));
+        break;
+    case Stored::WideText:
+        c.tag = CellTag::Text;
+        c.text = QStringView(reinterpret_cast<const char16_t*>(p + 4 + (offset + 4) % 2), readU32(p));
+        break;
+    case Stored::ShortText:
+        c.tag = CellTag::Text;
+        c.narrow = true;
+        c.bytes = QByteArrayView(reinterpret_cast<const char*>(p + 1), static_cast<qsizetype>(p[0]));
+        break;
+    case Stored::WholeDouble: {
+        c.tag = CellTag::Double;
+        qint32 n;
+        std::memcpy(&n, p, 4);
+        c.number = n;
         break;
     }
-    case CellTag::Integer:
-        std::memcpy(&c.integer, slot, 8);
+    case Stored::Integer:
+        c.tag = CellTag::Integer;
+        std::memcpy(&c.integer, p, 8);
         break;
-    case CellTag::Double:
-        std::memcpy(&c.number, slot, 8);
+    case Stored::Double:
+        c.tag = CellTag::Double;
+        std::memcpy(&c.number, p, 8);
         break;
-    case CellTag::Boolean:
-        c.boolean = slot[0] != std::byte { 0 };
+    case Stored::Boolean:
+        c.tag = CellTag::Boolean;
+        c.boolean = p[0] != std::byte { 0 };
         break;
-    case CellTag::Null:
+    case Stored::Null:
         break;
     }
     return c;
@@ -182,7 +292,7 @@ FieldValue PackedCells::value(int field) const
     const CellView c = cell(field);
     switch (c.tag) {
     case CellTag::Text:
-        return FieldValue::fromText(c.text.toString());
+        return FieldValue::fromText(c.toString());
     case CellTag::Integer:
         return FieldValue::fromInteger(c.integer);
     case CellTag::Double:
@@ -205,65 +315,102 @@ void PackedCells::unpack(std::vector<FieldValue>& values) const
 
 std::size_t PackedCells::byteSize() const
 {
-    const std::size_t fields = readU32(m_block);
-    const std::size_t chars = readU32(m_block + 4);
-    return kHeader + tagBytes(fields) + 8 * fields + roundUp(2 * chars, 8);
+    const std::size_t fields = readU32(m_block + 4);
+    const std::byte* const tags = m_block + kHeader;
+    std::size_t offset = kHeader + fields;
+    for (std::size_t i = 0; i < fields; ++i)
+        offset += storedBytes(static_cast<Stored>(tags[i]), m_block + offset, offset);
+    return offset;
 }
 
 std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values)
 {
-    std::size_t chars = 0;
-    for (const FieldValue& v : values)
-        if (!v.isNull() && v.storage() == ValueStorage::Text)
-            chars += static_cast<std::size_t>(v.text().size());
-    return kHeader + tagBytes(values.size()) + 8 * values.size() + roundUp(2 * chars, 8);
-}
-
-void PackedCells::pack(const std::vector<FieldValue>& values, std::byte* block)
-{
-    const std::size_t fields = values.size();
-    std::byte* const tags = block + kHeader;
-    std::byte* const slotArea = tags + tagBytes(fields);
-    auto* const texts = reinterpret_cast<char16_t*>(slotArea + 8 * fields);
-    std::memset(tags, 0, tagBytes(fields) + 8 * fields);
-    quint32 chars = 0;
-    for (std::size_t i = 0; i < fields; ++i) {
-        const FieldValue& v = values[i];
-        const CellTag tag = tagOf(v);
-        tags[i] = static_cast<std::byte>(tag);
-        std::byte* slot = slotArea + 8 * i;
+    std::size_t offset = kHeader + values.size();
+    for (const FieldValue& v : values) {
+        const Stored tag = storedOf(v);
         switch (tag) {
-        case CellTag::Text: {
-            const QString& text = v.text();
-            const auto length = static_cast<quint32>(text.size());
-            std::memcpy(texts + chars, text.utf16(), 2 * static_cast<std::size_t>(length));
-            writeU32(slot, chars);
-            writeU32(slot + 4, length);
-            chars += length;
+        case Stored::NarrowText:
+        case Stored::WideText:
+            offset += textBytes(offset, v.text().size(), tag == Stored::NarrowText);
             break;
-        }
-        case CellTag::Integer: {
-            const qint64 n = v.integer();
-            std::memcpy(slot, &n, 8);
+        case Stored::ShortText:
+            offset += 1 + static_cast<std::size_t>(v.text().size());
             break;
-        }
-        case CellTag::Double: {
-            const double d = v.number();
-            std::memcpy(slot, &d, 8);
+        case Stored::WholeDouble:
+            offset += 4;
             break;
-        }
-        case CellTag::Boolean:
-            slot[0] = std::byte { v.boolean() ? std::uint8_t(1) : std::uint8_t(0) };
+        case Stored::Integer:
+        case Stored::Double:
+            offset += 8;
             break;
-        case CellTag::Null:
+        case Stored::Boolean:
+            offset += 1;
+            break;
+        case Stored::Null:
             break;
         }
     }
-    writeU32(block, static_cast<quint32>(fields));
-    writeU32(block + 4, chars);
-    // The padding after the texts stays defined, so equal rows give equal blocks.
-    const std::size_t used = 2 * static_cast<std::size_t>(chars);
-    std::memset(reinterpret_cast<std::byte*>(texts) + used, 0, roundUp(used, 8) - used);
+    return offset;
+}
+
+void PackedCells::pack(const std::vector<FieldValue>& values, int changeState, std::byte* block)
+{
+    const std::size_t fields = values.size();
+    std::byte* const tags = block + kHeader;
+    std::size_t offset = kHeader + fields;
+    for (std::size_t i = 0; i < fields; ++i) {
+        const FieldValue& v = values[i];
+        const Stored tag = storedOf(v);
+        tags[i] = static_cast<std::byte>(tag);
+        std::byte* const p = block + offset;
+        switch (tag) {
+        case Stored::NarrowText: {
+            const QString& text = v.text();
+            writeU32(p, static_cast<quint32>(text.size()));
+            cp1252::encodeInto(text, reinterpret_cast<char*>(p + 4));
+            break;
+        }
+        case Stored::ShortText: {
+            const QString& text = v.text();
+            p[0] = static_cast<std::byte>(text.size());
+            cp1252::encodeInto(text, reinterpret_cast<char*>(p + 1));
+            break;
+        }
+        case Stored::WholeDouble: {
+            const qint32 n = *wholeDouble(v.number());
+            std::memcpy(p, &n, 4);
+            break;
+        }
+        case Stored::WideText: {
+            const QString& text = v.text();
+            writeU32(p, static_cast<quint32>(text.size()));
+            const std::size_t pad = (offset + 4) % 2;
+            if (pad)
+                p[4] = std::byte { 0 }; // defined padding: equal rows give equal blocks
+            std::memcpy(p + 4 + pad, text.utf16(), 2 * static_cast<std::size_t>(text.size()));
+            break;
+        }
+        case Stored::Integer: {
+            const qint64 n = v.integer();
+            std::memcpy(p, &n, 8);
+            break;
+        }
+        case Stored::Double: {
+            const double d = v.number();
+            std::memcpy(p, &d, 8);
+            break;
+        }
+        case Stored::Boolean:
+            p[0] = std::byte { v.boolean() ? std::uint8_t(1) : std::uint8_t(0) };
+            break;
+        case Stored::Null:
+            break;
+        }
+        offset += storedBytes(tag, p, offset);
+    }
+    const qint32 state = changeState;
+    std::memcpy(block, &state, sizeof state);
+    writeU32(block + 4, static_cast<quint32>(fields));
 }
 
 // --- RowStore ----------------------------------------------------------------------------------
@@ -274,18 +421,18 @@ std::size_t RowStore::rowsInChunk(std::size_t chunk)
     return std::size_t(256) << std::min<std::size_t>(chunk, 8);
 }
 
-const std::byte* RowStore::packCells(const std::vector<FieldValue>& values)
+const std::byte* RowStore::packCells(const std::vector<FieldValue>& values, int changeState)
 {
     const std::size_t size = PackedCells::sizeFor(values);
-    std::byte* block = m_cellMemory.allocate(size);
-    PackedCells::pack(values, block);
+    std::byte* block = m_cellMemory.allocate(size, kBlockAlignment);
+    PackedCells::pack(values, changeState, block);
     m_liveCellBytes += size;
     return block;
 }
 
 Row* RowStore::create(qint64 number, int changeState, const std::vector<FieldValue>& values)
 {
-    const std::byte* cells = packCells(values);
+    const std::byte* cells = packCells(values, changeState);
     Row* row;
     if (!m_freeRows.empty()) {
         row = m_freeRows.back();
@@ -299,14 +446,13 @@ Row* RowStore::create(qint64 number, int changeState, const std::vector<FieldVal
         row = new (m_rowChunks.back() + m_rowsInLastChunk++) Row;
     }
     row->number = number;
-    row->changeState = changeState;
     row->cells = cells;
     return row;
 }
 
 void RowStore::setValues(Row* row, const std::vector<FieldValue>& values)
 {
-    const std::byte* cells = packCells(values);
+    const std::byte* cells = packCells(values, row->changeState());
     m_liveCellBytes -= row->values().byteSize();
     row->cells = cells;
     compactIfWasteful();
@@ -338,7 +484,7 @@ void RowStore::compactIfWasteful()
     Arena fresh;
     forEachLive([&](Row& row) {
         const std::size_t size = row.values().byteSize();
-        std::byte* block = fresh.allocate(size);
+        std::byte* block = fresh.allocate(size, kBlockAlignment);
         std::memcpy(block, row.cells, size);
         row.cells = block;
     });

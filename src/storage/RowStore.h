@@ -3,13 +3,16 @@
 // Internal to the storage library: the memory behind a record table's rows.
 //
 // A table of a million movements must stay small and quick to fill, so a row's values are not
-// held as separate objects: they are packed in one block (a tag byte and an 8-byte slot per field,
-// then the UTF-16 characters of its texts), and blocks and row headers are carved out of large
-// chunks instead of being allocated one by one.
+// held as separate objects: they are packed in one block (a tag byte per field, then each
+// non-null value's bytes, texts one byte a character when code page 1252 holds them, which is all
+// a table file can store), and blocks and row headers are carved out of large chunks instead of
+// being allocated one by one.
 
 #include "base/LargeBlock.h"
 #include "storage/RecordTable.h"
 
+#include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 
 #include <cstddef>
@@ -18,7 +21,7 @@
 namespace contivo::detail {
 
 /// Bump allocator over chunks (LargeBlock) that grow from 16 KiB to 32 MiB, so small tables stay
-/// small and big ones cost few system calls and page faults. Memory is given back only all at once.
+/// small and big ones cost few allocations. Memory is given back only all at once.
 class Arena {
 public:
     Arena() = default;
@@ -28,8 +31,9 @@ public:
     Arena(Arena&& other) noexcept;
     Arena& operator=(Arena&& other) noexcept;
 
-    /// Memory for `bytes` bytes aligned to 8; never null (throws std::bad_alloc).
-    std::byte* allocate(std::size_t bytes);
+    /// Memory for `bytes` bytes aligned to `alignment` (a power of two up to 8, the same for every
+    /// allocation from one arena); never null (throws std::bad_alloc).
+    std::byte* allocate(std::size_t bytes, std::size_t alignment = 8);
     /// Frees every chunk; the next allocation starts small again.
     void release();
     /// Bytes handed out since the last release.
@@ -52,8 +56,14 @@ struct CellView {
     qint64 integer = 0;
     double number = 0;
     bool boolean = false;
+    /// A text's characters are in `text`, or, when `narrow` is set, in `bytes` as cp1252 bytes
+    /// (one byte a character).
+    bool narrow = false;
     QStringView text;
+    QByteArrayView bytes;
 
+    /// The text's characters as UTF-16 (a copy).
+    QString toString() const;
     static CellView of(const FieldValue& value);
 };
 
@@ -65,29 +75,32 @@ public:
     {
     }
     int fieldCount() const;
+    /// The change state of the row the block belongs to.
+    int changeState() const;
     /// Null for fields beyond the block (fields added after the row was packed).
     CellView cell(int field) const;
     FieldValue value(int field) const;
     void unpack(std::vector<FieldValue>& values) const;
 
-    /// Bytes this block takes.
+    /// Bytes this block takes (counted over its values).
     std::size_t byteSize() const;
     /// Bytes a block for these values takes.
     static std::size_t sizeFor(const std::vector<FieldValue>& values);
-    /// Packs the values into a block of sizeFor(values) bytes.
-    static void pack(const std::vector<FieldValue>& values, std::byte* block);
+    /// Packs the values and the row's change state into a block of sizeFor(values) bytes.
+    static void pack(const std::vector<FieldValue>& values, int changeState, std::byte* block);
 
 private:
     const std::byte* m_block;
 };
 
-/// One stored row: its number (insertion order, bookmarks), its change state and its packed
-/// values. Row objects never move while they live, so orders and cursors keep pointers to them.
+/// One stored row: its packed values (which carry its change state) and its number (insertion
+/// order, bookmarks); 16 bytes. Row objects never move while they live, so orders and cursors
+/// keep pointers to them.
 struct Row {
-    qint64 number = 0;
     const std::byte* cells = nullptr;
-    int changeState = 0;
+    qint64 number = 0;
 
+    int changeState() const { return values().changeState(); }
     PackedCells values() const { return PackedCells(cells); }
     CellView cell(int field) const { return values().cell(field); }
     FieldValue value(int field) const { return values().value(field); }
@@ -117,7 +130,7 @@ public:
 
 private:
     static std::size_t rowsInChunk(std::size_t chunk);
-    const std::byte* packCells(const std::vector<FieldValue>& values);
+    const std::byte* packCells(const std::vector<FieldValue>& values, int changeState);
     void compactIfWasteful();
 
     Arena m_rowMemory;

@@ -28,6 +28,23 @@ TEST(Cp1252, RoundTripsEveryByteAndMapsTheEuro)
     EXPECT_EQ(cp1252::encode(QString::fromUtf8("€. è")), QByteArray("\x80. \xE8"));
     EXPECT_EQ(cp1252::encode(QString::fromUtf8("日")), QByteArray("?"));
     EXPECT_FALSE(cp1252::canEncode(QString::fromUtf8("日")));
+    // ASCII is taken four characters at a time: a character outside it at every position of a
+    // group, after whole groups, and at the very end.
+    for (int at = 0; at < 11; ++at) {
+        const QString ascii = QStringLiteral("abcdefghijk");
+        QString withEuro = ascii;
+        withEuro[at] = QChar(0x20AC);
+        QByteArray expected = ascii.toLatin1();
+        expected[at] = '\x80';
+        EXPECT_EQ(cp1252::encode(withEuro), expected) << at;
+        EXPECT_TRUE(cp1252::canEncode(withEuro)) << at;
+        QString withForeign = ascii;
+        withForeign[at] = QChar(0x65E5);
+        expected[at] = '?';
+        EXPECT_EQ(cp1252::encode(withForeign), expected) << at;
+        EXPECT_FALSE(cp1252::canEncode(withForeign)) << at;
+    }
+    EXPECT_TRUE(cp1252::canEncode(QStringLiteral("abcdefgh")));
 }
 
 TEST(StringHelpers, BeforeAfterSplitJoin)

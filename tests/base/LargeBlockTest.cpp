@@ -8,7 +8,7 @@
 
 using namespace contivo;
 
-// Small blocks come from the heap, large ones from the system; both must be writable over their
+// Blocks of every size, from one byte to tens of megabytes, must be writable over their
 // whole size and survive moves (the moved-from block is empty and frees nothing).
 TEST(LargeBlock, SmallAndLargeBlocksAreWritableAndMoveCleanly)
 {

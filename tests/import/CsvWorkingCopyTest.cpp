@@ -5,6 +5,9 @@
 #include <QFile>
 
 #include <random>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace contivo;
 using contivo::testing::CsvFixture;
@@ -208,6 +211,66 @@ TEST_F(CsvWorkingCopyPieces, RandomFilesMatchTheWholeTextCopy)
         }
         const qsizetype piece = static_cast<qsizetype>(1 + random() % 9);
         expectSameAsWholeText(source, *layouts[random() % std::size(layouts)], piece);
+    }
+}
+
+TEST_F(CsvWorkingCopyPieces, WhatDecidesALineLiesFarBeyondTheWindow)
+{
+    // The source is read a window at a time: a byte that settles the encoding, the line closing an
+    // enclosed value and the LF of a CR LF can all stand well past the window holding the line
+    // they decide, and the copy must still be the whole-text one.
+    QByteArray filler;
+    for (int i = 0; i < 300; ++i)
+        filler += "\"riga\";\"" + QByteArray::number(i) + "\"\r\n";
+    const QByteArray sources[] = {
+        "h\n\"caff\xC3\xA8\"\n" + filler + "\"\xFF\"\n", // valid UTF-8 first, a cp1252 byte far on
+        "h\n\"caff\xC3\xA8\"\n" + filler + "\"\xE2\x82\xAC\"\n", // UTF-8 to the end
+        "h\n\"caff\xC3\xA8\"\n" + filler + "\"\xE2\x82", // a sequence cut short by the end
+        "h\n\"aperto\r\n" + QByteArray(3000, 'y') + "\r\nchiuso\";\"b\"\r\n" + filler, // a value over lines
+        "h\r" + QByteArray(5000, 'z') + "\r\n\"\xE8\"", // a long line after a lone CR, then cp1252
+    };
+    for (const QByteArray& source : sources)
+        for (const qsizetype piece : { 1, 7, 64, 1000 })
+            for (const CsvInterface* layout : { &kEnclosed, &kBare })
+                expectSameAsWholeText(source, *layout, piece);
+}
+
+TEST_F(CsvWorkingCopyPieces, SourcesThatCannotSeekGiveTheSameCopy)
+{
+    // A pipe reports no size and cannot be read twice: it is read whole and windowed from memory,
+    // with the encoding settled far from the start and a value over lines, as a plain file is.
+    QByteArray filler;
+    for (int i = 0; i < 200; ++i)
+        filler += "\"riga\";\"" + QByteArray::number(i) + "\"\r\n";
+    const QByteArray sources[] = {
+        "h\n\"caff\xC3\xA8\"\n" + filler + "\"\xFF\"\n",
+        "h\n\"a\r\nb\";\"c\"\r\n" + filler,
+        QByteArray(),
+    };
+    int n = 0;
+    for (const QByteArray& source : sources) {
+        const QString fifo = writeBytes(QStringLiteral("unused%1").arg(n), {}) + QStringLiteral(".fifo");
+        ++n;
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        std::thread writer([&] {
+            QFile out(fifo);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(source);
+        });
+        for (const CsvInterface* layout : { &kEnclosed, &kBare }) {
+            if (layout == &kBare) {
+                writer.join();
+                writer = std::thread([&] {
+                    QFile out(fifo);
+                    if (out.open(QIODevice::WriteOnly))
+                        out.write(source);
+                });
+            }
+            CsvWorkingCopy copy(fifo, *layout, 16);
+            EXPECT_EQ(copiedBytes(copy), wholeTextCopy(source, *layout))
+                << source.left(40).toHex().constData();
+        }
+        writer.join();
     }
 }
 

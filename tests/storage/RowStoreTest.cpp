@@ -1,4 +1,5 @@
 #include "storage/RowStore.h"
+#include "storage/RowSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(RowStore, PackedRowsGiveBackEveryKindOfValue)
     const std::vector<FieldValue> values = mixedValues(3);
     Row* row = store.create(42, 2, values);
     EXPECT_EQ(row->number, 42);
-    EXPECT_EQ(row->changeState, 2);
+    EXPECT_EQ(row->changeState(), 2);
     expectSameValues(values, *row);
     EXPECT_EQ(row->values().byteSize(), PackedCells::sizeFor(values));
 
@@ -73,10 +74,149 @@ TEST(RowStore, PackedRowsGiveBackEveryKindOfValue)
     EXPECT_TRUE(row->value(99).isNull());
     EXPECT_TRUE(row->value(-1).isNull());
 
+    // A text the code page holds all of is kept one byte a character, and reads back the same.
+    EXPECT_TRUE(row->cell(10).narrow);
+    EXPECT_EQ(row->cell(10).toString(), QStringLiteral("abc"));
+    EXPECT_FALSE(row->cell(2).narrow);
+
     // A row with no fields at all.
     Row* empty = store.create(43, 0, {});
     EXPECT_EQ(empty->values().fieldCount(), 0);
     EXPECT_TRUE(empty->value(0).isNull());
+}
+
+// Texts are held one byte a character exactly when code page 1252 holds every character (the
+// euro sign and the other characters of 0x80..0x9F included, the C1 controls the code page does not
+// map excluded); either way they read back exactly, at every position and alignment in the block,
+// and the block is smaller when narrow.
+TEST(RowStore, TextsAreNarrowExactlyWhenCodePage1252HoldsThem)
+{
+    struct Case {
+        QString text;
+        bool narrow;
+    };
+    const Case cases[] = {
+        { QString(), true },
+        { QStringLiteral("Spesa"), true },
+        { QStringLiteral("Caff\u00E8 \u20AC 3,50 \u2013 \u201Cbar\u201D \u0153\u0178\u00FF"), true },
+        { QStringLiteral("prima\u0080dopo"), false }, // a C1 control with no byte of its own
+        { QString(QChar(0x81)), true }, // the undefined bytes map to their own controls
+        { QStringLiteral("\u0141\u00F3d\u017A"), false }, // Polish letters outside the code page
+        { QStringLiteral("fuoco \U0001F525"), false },
+    };
+    RowStore store;
+    for (const Case& c : cases) {
+        // A leading boolean and a text before the case shift it to odd and even offsets.
+        for (const QString& before : { QStringLiteral("x"), QStringLiteral("xy") }) {
+            const std::vector<FieldValue> values { FieldValue::fromBoolean(true),
+                FieldValue::fromText(before), FieldValue::fromText(c.text), FieldValue::fromInteger(7) };
+            Row* row = store.create(1, 3, values);
+            const CellView cell = row->cell(2);
+            EXPECT_EQ(cell.tag, CellTag::Text);
+            EXPECT_EQ(cell.narrow, c.narrow) << c.text.toStdString();
+            EXPECT_EQ(cell.toString(), c.text) << c.text.toStdString();
+            EXPECT_EQ(row->value(2), values[2]);
+            EXPECT_EQ(row->value(3), values[3]);
+            EXPECT_EQ(row->changeState(), 3);
+            EXPECT_EQ(row->values().byteSize(), PackedCells::sizeFor(values));
+            if (!c.narrow) {
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(cell.text.utf16()) % 2, 0u);
+                EXPECT_EQ(cell.text, c.text);
+            }
+        }
+    }
+    // A byte a character, plus the length: one byte of it below 256 characters, four from there.
+    const auto sizeOf
+        = [](const QString& text) { return PackedCells::sizeFor({ FieldValue::fromText(text) }); };
+    EXPECT_EQ(sizeOf(QString(255, QChar(0xE8))) - sizeOf(QString()), 255u);
+    EXPECT_EQ(sizeOf(QString(256, QChar(0xE8))) - sizeOf(QString()), 259u);
+    EXPECT_EQ(RowStore().create(1, 0, { FieldValue::fromText(QString(256, QChar(0xE8))) })->value(0).text(),
+        QString(256, QChar(0xE8)));
+    // UTF-16 takes twice the characters, give or take the padding byte that puts it at an even offset.
+    EXPECT_GE(sizeOf(QString(300, QChar(0x0141))) - sizeOf(QString(300, QChar(0xE8))), 300u);
+    EXPECT_LE(sizeOf(QString(300, QChar(0x0141))) - sizeOf(QString(300, QChar(0xE8))), 301u);
+}
+
+// A double that is a whole number in the 32-bit range (a date) takes 4 bytes instead of 8; every
+// double reads back bit for bit, -0.0, NaN and the limits of the range included.
+TEST(RowStore, WholeDoublesTakeFourBytesAndEveryDoubleReadsBackExactly)
+{
+    struct Case {
+        double value;
+        bool whole;
+    };
+    const Case cases[] = {
+        { 45000.0, true },
+        { 0.0, true },
+        { -1.0, true },
+        { 2147483647.0, true },
+        { -2147483648.0, true },
+        { 2147483648.0, false },
+        { -2147483649.0, false },
+        { -0.0, false },
+        { 45000.5, false },
+        { 1e300, false },
+        { std::numeric_limits<double>::infinity(), false },
+        { std::numeric_limits<double>::quiet_NaN(), false },
+    };
+    RowStore store;
+    const std::size_t eightBytes = PackedCells::sizeFor({ FieldValue::fromDouble(0.5) });
+    for (const Case& c : cases) {
+        const std::vector<FieldValue> values { FieldValue::fromDouble(c.value),
+            FieldValue::fromText(QStringLiteral("x")) };
+        const Row* row = store.create(1, 0, values);
+        const double back = row->value(0).number();
+        EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << c.value;
+        EXPECT_EQ(row->cell(0).tag, CellTag::Double) << c.value;
+        EXPECT_EQ(row->value(1).text(), QStringLiteral("x")) << c.value;
+        EXPECT_EQ(
+            PackedCells::sizeFor({ FieldValue::fromDouble(c.value) }), c.whole ? eightBytes - 4 : eightBytes)
+            << c.value;
+    }
+}
+
+// Stored narrow or wide, a text compares as its characters do: against another stored text and
+// against a value being looked for (always UTF-16), case-sensitive or not, long ones included.
+TEST(RowStore, NarrowAndWideTextsCompareByTheirCharacters)
+{
+    useCollationLocale(QLocale(QLocale::Italian, QLocale::Italy));
+    const QString longText = QString(300, QLatin1Char('a'));
+    struct Case {
+        QString a;
+        QString b;
+        bool caseInsensitive;
+        int expected;
+    };
+    const Case cases[] = {
+        { QStringLiteral("Spesa"), QStringLiteral("Spesa"), false, 0 },
+        { QStringLiteral("caff\u00E8"), QStringLiteral("Caff\u00E8"), true, 0 },
+        { QStringLiteral("caff\u00E8"), QStringLiteral("caffe"), false, 1 },
+        { QStringLiteral("\u20AC 5"), QStringLiteral("\u20AC 5"), false, 0 },
+        { QStringLiteral("\u00C0ncora"), QStringLiteral("Bolletta"), false, -1 }, // collation, not bytes
+        { QStringLiteral("Zeta"), QStringLiteral("\u0141\u00F3d\u017A"), false, 1 }, // narrow against wide
+        { QStringLiteral("\u0141\u00F3d\u017A"), QStringLiteral("\u0141\u00F3d\u017A"), false, 0 },
+        { longText + QLatin1Char('b'), longText + QLatin1Char('a'), false, 1 },
+        { longText, longText, false, 0 },
+    };
+    RowStore store;
+    for (const Case& c : cases) {
+        const std::vector<FieldValue> a { FieldValue::fromText(c.a) };
+        const std::vector<FieldValue> b { FieldValue::fromText(c.b) };
+        const Row* ra = store.create(1, 0, a);
+        const Row* rb = store.create(2, 0, b);
+        const std::string label = (c.a + QStringLiteral(" / ") + c.b).toStdString();
+        EXPECT_EQ(compareValues(ra->cell(0), rb->cell(0), ValueStorage::Text, c.caseInsensitive), c.expected)
+            << label;
+        EXPECT_EQ(compareValues(rb->cell(0), ra->cell(0), ValueStorage::Text, c.caseInsensitive), -c.expected)
+            << label;
+        EXPECT_EQ(
+            compareValues(ra->cell(0), CellView::of(b[0]), ValueStorage::Text, c.caseInsensitive), c.expected)
+            << label;
+        EXPECT_EQ(
+            compareValues(CellView::of(a[0]), rb->cell(0), ValueStorage::Text, c.caseInsensitive), c.expected)
+            << label;
+    }
+    useCollationLocale(QLocale());
 }
 
 // Rows are rewritten, destroyed and created again far beyond the waste limit, so the blocks get
