@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -302,15 +303,10 @@ void LedgerComputation::CalcolaSituazione(double limit, int m1, int m2, double o
         // merging into the day table row by row) and written out once, in date order.
         m_days.clear();
         m_daysLeftOut = 0;
-        struct MonthRestorer {
-            LedgerComputation& l;
-            int month;
-            ~MonthRestorer()
-            {
-                if (month > 0)
-                    l.selectMonth(month);
-            }
-        } restorer { *this, remembered };
+        const auto restorer = qScopeGuard([this, remembered] {
+            if (remembered > 0)
+                selectMonth(remembered);
+        });
         for (int i = m1; i <= m2; ++i) {
             selectMonth(i);
             m_daysLeftOut += mergeSide(income(), true, limit, m_days);
@@ -457,15 +453,10 @@ void LedgerComputation::keepMonthsUpTo(int last)
     ControlsSuspended e(income());
     ControlsSuspended u(expenses());
     const int remembered = selectedMonth();
-    struct MonthRestorer {
-        LedgerComputation& l;
-        int month;
-        ~MonthRestorer()
-        {
-            if (month > 0)
-                l.selectMonth(month);
-        }
-    } restorer { *this, remembered };
+    const auto restorer = qScopeGuard([this, remembered] {
+        if (remembered > 0)
+            selectMonth(remembered);
+    });
     constexpr double kNoLimit = std::numeric_limits<double>::infinity();
     for (int i = 1; i <= last; ++i) {
         if (m_kept[i].kept)

@@ -137,25 +137,6 @@ int emus(double millimetres)
     return int(std::lround(millimetres * 36000.0));
 }
 
-QString rtfText(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')) {
-            out += QLatin1Char('\\');
-            out += c;
-        } else if (c == QLatin1Char('\t')) {
-            out += QStringLiteral("\\tab ");
-        } else if (u >= 0x20 && u < 0x80) {
-            out += c;
-        } else if (u >= 0x80) {
-            out += QStringLiteral("\\u%1?").arg(short(u));
-        }
-    }
-    return out;
-}
-
 /// The colour of a drawing shape: red + 256 × green + 65536 × blue.
 int shapeColor(const QColor& c)
 {
@@ -189,7 +170,7 @@ public:
     {
         QString out = QStringLiteral("{\\fonttbl");
         for (int i = 0; i < m_fontOrder.size(); ++i)
-            out += QStringLiteral("{\\f%1\\fswiss\\fcharset0 %2;}").arg(i).arg(rtfText(m_fontOrder[i]));
+            out += QStringLiteral("{\\f%1\\fswiss\\fcharset0 %2;}").arg(i).arg(RtfEscaped(m_fontOrder[i]));
         out += QStringLiteral("}\r\n{\\colortbl;");
         for (const QRgb rgb : m_colorOrder)
             out += QStringLiteral("\\red%1\\green%2\\blue%3;")
@@ -330,7 +311,7 @@ QByteArray ReportLayoutRtf(const PreparedReport& header, const PageSource& pages
                                                : QString());
             QStringList lines;
             for (const QString& line : item.lines)
-                lines << rtfText(line);
+                lines << RtfEscaped(line);
             body += lines.join(QStringLiteral("\\line ")) + QStringLiteral("\\par\r\n");
         }
         // The page's own paragraph: it carries the lines and boxes and ends the page.
@@ -359,7 +340,7 @@ QByteArray ReportLayoutRtf(const PreparedReport& header, const PageSource& pages
         = header.printable.isValid() ? header.printable : QRectF(QPointF(0, 0), header.pageSize);
     QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n");
     rtf += tables.header();
-    rtf += QStringLiteral("{\\info{\\title %1}}\r\n").arg(rtfText(header.title));
+    rtf += QStringLiteral("{\\info{\\title %1}}\r\n").arg(RtfEscaped(header.title));
     rtf += QStringLiteral("\\paperw%1\\paperh%2\\margl%3\\margr%4\\margt%5\\margb%6\\viewkind1\r\n")
                .arg(twips(header.pageSize.width()))
                .arg(twips(header.pageSize.height()))
@@ -370,6 +351,25 @@ QByteArray ReportLayoutRtf(const PreparedReport& header, const PageSource& pages
     rtf += body;
     rtf += QStringLiteral("}\r\n");
     return rtf.toLatin1();
+}
+
+QString RtfEscaped(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')) {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c == QLatin1Char('\t')) {
+            out += QStringLiteral("\\tab ");
+        } else if (u >= 0x20 && u < 0x80) {
+            out += c;
+        } else if (u >= 0x80) {
+            out += QStringLiteral("\\u%1?").arg(short(u));
+        }
+    }
+    return out;
 }
 
 }

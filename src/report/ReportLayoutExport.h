@@ -17,4 +17,8 @@ QByteArray ReportLayoutHtml(const PreparedReport& header, const PageSource& page
 /// page's corner behind the texts, and a page break after each page but the last. 7-bit RTF.
 QByteArray ReportLayoutRtf(const PreparedReport& header, const PageSource& pages);
 
+/// A text as 7-bit RTF: backslash, { and } escaped, a tab as \tab, other control characters dropped,
+/// characters past ASCII as \uN? (N the signed 16-bit code, "?" for readers without Unicode).
+QString RtfEscaped(const QString& text);
+
 }

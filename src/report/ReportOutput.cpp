@@ -227,23 +227,6 @@ QString htmlEscape(const QString& text)
     return text.toHtmlEscaped();
 }
 
-QString rtfEscape(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')) {
-            out += QLatin1Char('\\');
-            out += c;
-        } else if (u < 0x80) {
-            out += c;
-        } else {
-            out += QStringLiteral("\\u%1?").arg(short(u));
-        }
-    }
-    return out;
-}
-
 }
 
 QByteArray ReportText(const PreparedReport&, const PageSource& pages)
@@ -310,7 +293,7 @@ QByteArray ReportRtf(const PreparedReport&, const PageSource& pages)
         if (index > 0)
             rtf += QStringLiteral("\\page\r\n");
         for (const TextRow& row : rowsOf(page))
-            rtf += rtfEscape(textLine(row)) + QStringLiteral("\\par\r\n");
+            rtf += RtfEscaped(textLine(row)) + QStringLiteral("\\par\r\n");
     });
     rtf += QStringLiteral("}\r\n");
     return rtf.toLatin1();
