@@ -1,11 +1,13 @@
 // Shows the ledger window's print or export menu, or the date dialog, over a realistic month of
-// data, for screenshots under Xvfb. Usage: ledger_reports_preview stampa|esporta|data OUTPUT.png
+// data, for screenshots under Xvfb; `anteprima` prints the month's summary to the print preview.
+// Usage: ledger_reports_preview stampa|esporta|data|anteprima OUTPUT.png
 // — the whole screen is grabbed into the file; the program closes itself after a few seconds.
 #include "PreviewMonth.h"
 
 #include "ledger/TFormDettagliCategoria.h"
 #include "ledger/TFormSelezioneData.h"
 #include "platform/Folders.h"
+#include "report/ReportRoutes.h"
 
 #include <QApplication>
 #include <QDate>
@@ -24,6 +26,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     setApplicationFolderForTests(QStringLiteral(CONTIVO_APPDIR));
     setUserFolder(dir.path());
+    RegisterReportRoutes();
     TDC dc;
     ledger::preview::writePreviewMonth(dc);
 
@@ -39,6 +42,10 @@ int main(int argc, char** argv)
         if (mode == QLatin1String("data")) {
             dialog.prepare(QStringLiteral("Seleziona data limite"), 1, 2024, 12, 2024, QDate(2024, 1, 17));
             dialog.show();
+            return;
+        }
+        if (mode == QLatin1String("anteprima")) {
+            w.findChild<QAction*>(QStringLiteral("PopStampaRiepilogoMensile"))->trigger();
             return;
         }
         const bool print = mode == QLatin1String("stampa");
