@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTextLayout>
 
 #include <cmath>
 #include <cstdio>
@@ -29,8 +30,37 @@ namespace contivo::report {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
-    const QRectF& highlight)
+const QList<QGlyphRun>& ShapedLines::runs(const QFont& font, const QString& text)
+{
+    // Long reports hold many distinct amounts and comments: start afresh rather than grow.
+    constexpr qsizetype kLimit = 20000;
+    if (m_cache.size() >= kLimit)
+        m_cache.clear();
+    QString key = font.key();
+    key += QChar(0x1f);
+    key += text;
+    const auto it = m_cache.constFind(key);
+    if (it != m_cache.cend())
+        return *it;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> glyphs = layout.glyphRuns();
+    const double ascent = line.isValid() ? line.ascent() : 0.0;
+    for (QGlyphRun& run : glyphs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions)
+            p.ry() -= ascent;
+        run.setPositions(positions);
+    }
+    return *m_cache.insert(key, std::move(glyphs));
+}
+
+namespace {
+
+void paintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
+    const QRectF& highlight, ShapedLines* shaped)
 {
     const double deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
     const double fontScale = pxPerMm * 25.4 / deviceDpi;
@@ -108,7 +138,12 @@ void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origi
                     const double w = TextMeasure::width(item.font, line) * pxPerMm;
                     x = (item.align & Qt::AlignRight) ? right - w : (left + right - w) / 2;
                 }
-                painter.drawText(QPointF(x, y + ascent), line);
+                if (shaped) {
+                    for (const QGlyphRun& run : shaped->runs(painter.font(), line))
+                        painter.drawGlyphRun(QPointF(x, y + ascent), run);
+                } else {
+                    painter.drawText(QPointF(x, y + ascent), line);
+                }
                 y += lineH;
             }
             break;
@@ -123,6 +158,20 @@ void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origi
         painter.drawRect(toPx(highlight.adjusted(-0.5, -0.3, 0.5, 0.3)));
     }
     painter.restore();
+}
+
+}
+
+void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
+    const QRectF& highlight)
+{
+    paintPage(painter, page, origin, pxPerMm, highlight, nullptr);
+}
+
+void PaintPage(
+    QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm, ShapedLines& shaped)
+{
+    paintPage(painter, page, origin, pxPerMm, QRectF(), &shaped);
 }
 
 QImage RenderPageImage(const PreparedReport& report, const PreparedPage& page, double dpi)
@@ -338,6 +387,7 @@ void writePdf(const PreparedReport& header, const PageSource& pages, const QStri
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter;
         const double pxPerMm = writer.resolution() / 25.4;
+        ShapedLines shaped;
         bool started = false;
         pages([&](const PreparedPage& page, int index, int count) {
             if (!started) {
@@ -348,7 +398,7 @@ void writePdf(const PreparedReport& header, const PageSource& pages, const QStri
             } else {
                 writer.newPage();
             }
-            PaintPage(painter, page, QPointF(0, 0), pxPerMm);
+            PaintPage(painter, page, QPointF(0, 0), pxPerMm, shaped);
             if (progress && !progress(index + 1, count)) {
                 painter.end();
                 file.cancelWriting();

@@ -2,7 +2,10 @@
 
 #include "report/ReportEngine.h"
 
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -18,6 +21,20 @@ namespace contivo::report {
 /// drawn as a translucent yellow box over the page (a match of find).
 void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
     const QRectF& highlight = QRectF());
+
+/// Lines of text already shaped into glyphs, for drawing many pages on one device: a long
+/// report repeats its dates, types and amounts, and shaping a line costs more than drawing it.
+/// Valid for one device resolution and scale (one export); bounded in size.
+class ShapedLines {
+public:
+    /// The glyph runs of text in font, placed with the baseline at y = 0.
+    const QList<QGlyphRun>& runs(const QFont& font, const QString& text);
+
+private:
+    QHash<QString, QList<QGlyphRun>> m_cache;
+};
+void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
+    ShapedLines& shaped);
 
 /// A picture of the page at the given resolution (white background).
 QImage RenderPageImage(const PreparedReport& report, const PreparedPage& page, double dpi);
