@@ -33,8 +33,8 @@ public:
 private:
     QHash<QString, QList<QGlyphRun>> m_cache;
 };
-void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
-    ShapedLines& shaped);
+void PaintPage(
+    QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm, ShapedLines& shaped);
 
 /// A picture of the page at the given resolution (white background).
 QImage RenderPageImage(const PreparedReport& report, const PreparedPage& page, double dpi);
