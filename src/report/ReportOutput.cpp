@@ -33,7 +33,7 @@ namespace contivo::report {
 const QList<QGlyphRun>& ShapedLines::runs(const QFont& font, const QString& text)
 {
     // Long reports hold many distinct amounts and comments: start afresh rather than grow.
-    constexpr qsizetype kLimit = 20000;
+    constexpr qsizetype kLimit = 4096;
     if (m_cache.size() >= kLimit)
         m_cache.clear();
     QString key = font.key();
