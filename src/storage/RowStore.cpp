@@ -18,13 +18,17 @@ std::size_t roundUp(std::size_t n, std::size_t to)
     return (n + to - 1) / to * to;
 }
 
-// Block layout: the row's change state (qint32), the field count (quint32), one tag byte per field, then the
-// value of each non-null field in field order: 8 bytes for an integer or a double (4 for a double that is a
-// whole number in the 32-bit range, as dates are), 1 for a boolean, and for a text its length in characters
-// (one byte for a short narrow text, else quint32) followed by its characters, one cp1252 byte each when the
-// code page holds them all, else UTF-16 starting at an even offset (one padding byte when needed). Values are
-// read and written with memcpy, so nothing else needs alignment.
-constexpr std::size_t kHeader = 8;
+// Block layout: the row's change state (one byte when 0..254, else 0xFF and a qint32), the number of
+// fields stored (one byte when below 255, else 0xFF and a quint32), one tag byte per stored field,
+// then the value of each non-null field in field order: 8 bytes for an integer or a double (4 for
+// a double that is a whole number or a whole number of hundredths in the 32-bit range, as dates and
+// amounts are), 1 for a boolean, and for a text its length in characters (one byte for a short
+// narrow text, else quint32) followed by its characters, one cp1252 byte each when the code page
+// holds them all, else UTF-16 starting at an even offset (one padding byte when needed). Null
+// fields at the end of the row are not stored: a field beyond the stored ones reads as null, so a
+// field added to the table costs its rows nothing. Values are read and written with memcpy, so
+// nothing else needs alignment.
+constexpr unsigned char kEscape = 0xFF;
 // Blocks are cut from their arena at even addresses, so UTF-16 at an even offset is aligned.
 constexpr std::size_t kBlockAlignment = 2;
 
@@ -38,6 +42,7 @@ enum class Stored : unsigned char {
     Boolean,
     ShortText, ///< narrow, fewer than 256 characters: a one-byte length
     WholeDouble, ///< a double equal to a qint32 (not -0.0): stored as that qint32
+    Hundredths, ///< a double equal to a qint32 divided by 100 (an amount): stored as that qint32
 };
 
 // The double as a qint32 when that gives it back exactly.
@@ -50,6 +55,25 @@ std::optional<qint32> wholeDouble(double d)
         return std::nullopt;
     return n;
 }
+
+// The double as a number of hundredths when dividing that qint32 by 100 gives it back bit for bit.
+std::optional<qint32> hundredthsOf(double d)
+{
+    if (!(d >= -21474836.48 && d <= 21474836.47) || (d == 0 && std::signbit(d)))
+        return std::nullopt;
+    const auto n = static_cast<qint32>(std::nearbyint(d * 100));
+    if (static_cast<double>(n) / 100 != d)
+        return std::nullopt;
+    return n;
+}
+
+struct BlockHeader {
+    int changeState = 0;
+    std::size_t fields = 0; ///< fields stored
+    std::size_t tagsAt = 0; ///< offset of the first tag byte
+};
+
+BlockHeader readHeader(const std::byte* block);
 
 quint32 readU32(const std::byte* p)
 {
@@ -84,7 +108,9 @@ Stored storedOf(const FieldValue& v)
     case ValueStorage::Integer:
         return Stored::Integer;
     case ValueStorage::Double:
-        return wholeDouble(v.number()) ? Stored::WholeDouble : Stored::Double;
+        if (wholeDouble(v.number()))
+            return Stored::WholeDouble;
+        return hundredthsOf(v.number()) ? Stored::Hundredths : Stored::Double;
     case ValueStorage::Boolean:
         return Stored::Boolean;
     }
@@ -107,11 +133,59 @@ std::size_t storedBytes(Stored tag, const std::byte* p, std::size_t offset)
     case Stored::Double:
         return 8;
     case Stored::WholeDouble:
+    case Stored::Hundredths:
         return 4;
     case Stored::Boolean:
         return 1;
     }
     return 0;
+}
+
+BlockHeader readHeader(const std::byte* block)
+{
+    BlockHeader h;
+    std::size_t at = 1;
+    h.changeState = static_cast<unsigned char>(block[0]);
+    if (h.changeState == kEscape) {
+        qint32 state;
+        std::memcpy(&state, block + 1, sizeof state);
+        h.changeState = state;
+        at += 4;
+    }
+    h.fields = static_cast<unsigned char>(block[at++]);
+    if (h.fields == kEscape) {
+        h.fields = readU32(block + at);
+        at += 4;
+    }
+    h.tagsAt = at;
+    return h;
+}
+
+// Writes the header and returns the offset of the first tag byte.
+std::size_t writeHeader(std::byte* block, int changeState, std::size_t fields)
+{
+    std::size_t at = 1;
+    if (changeState >= 0 && changeState < kEscape) {
+        block[0] = static_cast<std::byte>(changeState);
+    } else {
+        block[0] = static_cast<std::byte>(kEscape);
+        const qint32 state = changeState;
+        std::memcpy(block + 1, &state, sizeof state);
+        at += 4;
+    }
+    if (fields < kEscape) {
+        block[at++] = static_cast<std::byte>(fields);
+    } else {
+        block[at++] = static_cast<std::byte>(kEscape);
+        writeU32(block + at, static_cast<quint32>(fields));
+        at += 4;
+    }
+    return at;
+}
+
+std::size_t headerBytes(int changeState, std::size_t fields)
+{
+    return (changeState >= 0 && changeState < kEscape ? 1 : 5) + (fields < kEscape ? 1 : 5);
 }
 
 CellTag tagOf(const FieldValue& v)
@@ -226,24 +300,22 @@ CellView CellView::of(const FieldValue& value)
 
 int PackedCells::fieldCount() const
 {
-    return static_cast<int>(readU32(m_block + 4));
+    return static_cast<int>(readHeader(m_block).fields);
 }
 
 int PackedCells::changeState() const
 {
-    qint32 state;
-    std::memcpy(&state, m_block, sizeof state);
-    return state;
+    return readHeader(m_block).changeState;
 }
 
 CellView PackedCells::cell(int field) const
 {
     CellView c;
-    const std::size_t fields = readU32(m_block + 4);
-    if (field < 0 || static_cast<std::size_t>(field) >= fields)
+    const BlockHeader h = readHeader(m_block);
+    if (field < 0 || static_cast<std::size_t>(field) >= h.fields)
         return c;
-    const std::byte* const tags = m_block + kHeader;
-    std::size_t offset = kHeader + fields;
+    const std::byte* const tags = m_block + h.tagsAt;
+    std::size_t offset = h.tagsAt + h.fields;
     for (int i = 0; i < field; ++i)
         offset += storedBytes(static_cast<Stored>(tags[i]), m_block + offset, offset);
     const std::byte* const p = m_block + offset;
@@ -267,6 +339,13 @@ CellView PackedCells::cell(int field) const
         qint32 n;
         std::memcpy(&n, p, 4);
         c.number = n;
+        break;
+    }
+    case Stored::Hundredths: {
+        c.tag = CellTag::Double;
+        qint32 n;
+        std::memcpy(&n, p, 4);
+        c.number = static_cast<double>(n) / 100;
         break;
     }
     case Stored::Integer:
@@ -305,29 +384,36 @@ FieldValue PackedCells::value(int field) const
     return {};
 }
 
-void PackedCells::unpack(std::vector<FieldValue>& values) const
+void PackedCells::unpack(std::vector<FieldValue>& values, int fields) const
 {
-    const int n = fieldCount();
-    values.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
+    values.assign(static_cast<std::size_t>(fields), FieldValue());
+    const int stored = std::min(fieldCount(), fields);
+    for (int i = 0; i < stored; ++i)
         values[static_cast<std::size_t>(i)] = value(i);
 }
 
 std::size_t PackedCells::byteSize() const
 {
-    const std::size_t fields = readU32(m_block + 4);
-    const std::byte* const tags = m_block + kHeader;
-    std::size_t offset = kHeader + fields;
-    for (std::size_t i = 0; i < fields; ++i)
+    const BlockHeader h = readHeader(m_block);
+    const std::byte* const tags = m_block + h.tagsAt;
+    std::size_t offset = h.tagsAt + h.fields;
+    for (std::size_t i = 0; i < h.fields; ++i)
         offset += storedBytes(static_cast<Stored>(tags[i]), m_block + offset, offset);
     return offset;
 }
 
-std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values)
+PackedCells::Plan PackedCells::plan(const std::vector<FieldValue>& values, int changeState)
 {
-    std::size_t offset = kHeader + values.size();
-    for (const FieldValue& v : values) {
+    Plan plan;
+    std::size_t fields = values.size();
+    while (fields > 0 && values[fields - 1].isNull())
+        --fields; // trailing nulls are not stored
+    plan.tags.resize(static_cast<qsizetype>(fields));
+    std::size_t offset = headerBytes(changeState, fields) + fields;
+    for (std::size_t i = 0; i < fields; ++i) {
+        const FieldValue& v = values[i];
         const Stored tag = storedOf(v);
+        plan.tags[static_cast<qsizetype>(i)] = static_cast<unsigned char>(tag);
         switch (tag) {
         case Stored::NarrowText:
         case Stored::WideText:
@@ -337,6 +423,7 @@ std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values)
             offset += 1 + static_cast<std::size_t>(v.text().size());
             break;
         case Stored::WholeDouble:
+        case Stored::Hundredths:
             offset += 4;
             break;
         case Stored::Integer:
@@ -350,18 +437,30 @@ std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values)
             break;
         }
     }
-    return offset;
+    plan.size = offset;
+    return plan;
+}
+
+std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values, int changeState)
+{
+    return plan(values, changeState).size;
 }
 
 void PackedCells::pack(const std::vector<FieldValue>& values, int changeState, std::byte* block)
 {
-    const std::size_t fields = values.size();
-    std::byte* const tags = block + kHeader;
-    std::size_t offset = kHeader + fields;
+    write(plan(values, changeState), values, changeState, block);
+}
+
+void PackedCells::write(
+    const Plan& plan, const std::vector<FieldValue>& values, int changeState, std::byte* block)
+{
+    const auto fields = static_cast<std::size_t>(plan.tags.size());
+    const std::size_t tagsAt = writeHeader(block, changeState, fields);
+    std::memcpy(block + tagsAt, plan.tags.constData(), fields);
+    std::size_t offset = tagsAt + fields;
     for (std::size_t i = 0; i < fields; ++i) {
         const FieldValue& v = values[i];
-        const Stored tag = storedOf(v);
-        tags[i] = static_cast<std::byte>(tag);
+        const auto tag = static_cast<Stored>(plan.tags[static_cast<qsizetype>(i)]);
         std::byte* const p = block + offset;
         switch (tag) {
         case Stored::NarrowText: {
@@ -378,6 +477,11 @@ void PackedCells::pack(const std::vector<FieldValue>& values, int changeState, s
         }
         case Stored::WholeDouble: {
             const qint32 n = *wholeDouble(v.number());
+            std::memcpy(p, &n, 4);
+            break;
+        }
+        case Stored::Hundredths: {
+            const qint32 n = *hundredthsOf(v.number());
             std::memcpy(p, &n, 4);
             break;
         }
@@ -408,9 +512,6 @@ void PackedCells::pack(const std::vector<FieldValue>& values, int changeState, s
         }
         offset += storedBytes(tag, p, offset);
     }
-    const qint32 state = changeState;
-    std::memcpy(block, &state, sizeof state);
-    writeU32(block + 4, static_cast<quint32>(fields));
 }
 
 // --- RowStore ----------------------------------------------------------------------------------
@@ -423,10 +524,10 @@ std::size_t RowStore::rowsInChunk(std::size_t chunk)
 
 const std::byte* RowStore::packCells(const std::vector<FieldValue>& values, int changeState)
 {
-    const std::size_t size = PackedCells::sizeFor(values);
-    std::byte* block = m_cellMemory.allocate(size, kBlockAlignment);
-    PackedCells::pack(values, changeState, block);
-    m_liveCellBytes += size;
+    const PackedCells::Plan plan = PackedCells::plan(values, changeState);
+    std::byte* block = m_cellMemory.allocate(plan.size, kBlockAlignment);
+    PackedCells::write(plan, values, changeState, block);
+    m_liveCellBytes += plan.size;
     return block;
 }
 

@@ -35,7 +35,7 @@ std::vector<FieldValue> mixedValues(int seed)
 void expectSameValues(const std::vector<FieldValue>& expected, const Row& row)
 {
     std::vector<FieldValue> actual;
-    row.values().unpack(actual);
+    row.values().unpack(actual, static_cast<int>(expected.size()));
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         const FieldValue& e = expected[i];
@@ -137,13 +137,14 @@ TEST(RowStore, TextsAreNarrowExactlyWhenCodePage1252HoldsThem)
     EXPECT_LE(sizeOf(QString(300, QChar(0x0141))) - sizeOf(QString(300, QChar(0xE8))), 301u);
 }
 
-// A double that is a whole number in the 32-bit range (a date) takes 4 bytes instead of 8; every
-// double reads back bit for bit, -0.0, NaN and the limits of the range included.
-TEST(RowStore, WholeDoublesTakeFourBytesAndEveryDoubleReadsBackExactly)
+// A double that is a whole number in the 32-bit range (a date), or a whole number of hundredths in
+// it (an amount), takes 4 bytes instead of 8; every double reads back bit for bit, -0.0, NaN, the
+// limits of the ranges and sums that only look like cents included.
+TEST(RowStore, WholeDoublesAndAmountsTakeFourBytesAndEveryDoubleReadsBackExactly)
 {
     struct Case {
         double value;
-        bool whole;
+        bool fourBytes;
     };
     const Case cases[] = {
         { 45000.0, true },
@@ -154,13 +155,22 @@ TEST(RowStore, WholeDoublesTakeFourBytesAndEveryDoubleReadsBackExactly)
         { 2147483648.0, false },
         { -2147483649.0, false },
         { -0.0, false },
-        { 45000.5, false },
+        { 45000.5, true },
+        { 1234.56, true },
+        { -0.01, true },
+        { 21474836.47, true },
+        { -21474836.48, true },
+        { 21474836.48, false },
+        { -21474836.49, false },
+        { 0.1 + 0.2, false }, // 0.30000000000000004: no number of hundredths gives it back
+        { 0.125, false },
+        { 1e-3, false },
         { 1e300, false },
         { std::numeric_limits<double>::infinity(), false },
         { std::numeric_limits<double>::quiet_NaN(), false },
     };
     RowStore store;
-    const std::size_t eightBytes = PackedCells::sizeFor({ FieldValue::fromDouble(0.5) });
+    const std::size_t eightBytes = PackedCells::sizeFor({ FieldValue::fromDouble(0.125) });
     for (const Case& c : cases) {
         const std::vector<FieldValue> values { FieldValue::fromDouble(c.value),
             FieldValue::fromText(QStringLiteral("x")) };
@@ -169,10 +179,46 @@ TEST(RowStore, WholeDoublesTakeFourBytesAndEveryDoubleReadsBackExactly)
         EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << c.value;
         EXPECT_EQ(row->cell(0).tag, CellTag::Double) << c.value;
         EXPECT_EQ(row->value(1).text(), QStringLiteral("x")) << c.value;
-        EXPECT_EQ(
-            PackedCells::sizeFor({ FieldValue::fromDouble(c.value) }), c.whole ? eightBytes - 4 : eightBytes)
+        EXPECT_EQ(row->values().byteSize(), PackedCells::sizeFor(values)) << c.value;
+        EXPECT_EQ(PackedCells::sizeFor({ FieldValue::fromDouble(c.value) }),
+            c.fourBytes ? eightBytes - 4 : eightBytes)
             << c.value;
     }
+}
+
+// Null fields at the end of a row take no bytes and read as null, like fields beyond the row; a
+// change state outside 0..254 and rows of 255 fields and more take a longer header and read back.
+TEST(RowStore, TrailingNullsAreNotStoredAndLargeHeadersReadBack)
+{
+    struct Case {
+        int changeState;
+        int fields;
+    };
+    const Case cases[] = { { 0, 3 }, { 254, 3 }, { 255, 3 }, { -1, 3 }, { 2, 255 }, { 2, 256 }, { 7, 300 } };
+    RowStore store;
+    for (const Case& c : cases) {
+        std::vector<FieldValue> values(static_cast<size_t>(c.fields));
+        values[0] = FieldValue::fromInteger(c.fields);
+        values[static_cast<size_t>(c.fields) - 2] = FieldValue::fromText(QStringLiteral("last"));
+        const Row* row = store.create(5, c.changeState, values);
+        const std::string label = std::to_string(c.changeState) + " / " + std::to_string(c.fields);
+        EXPECT_EQ(row->changeState(), c.changeState) << label;
+        EXPECT_EQ(row->values().fieldCount(), c.fields - 1) << label;
+        expectSameValues(values, *row);
+        EXPECT_EQ(row->values().byteSize(), PackedCells::sizeFor(values, c.changeState)) << label;
+        std::vector<FieldValue> trimmed(values.begin(), values.end() - 1);
+        EXPECT_EQ(PackedCells::sizeFor(values), PackedCells::sizeFor(trimmed)) << label;
+        // A state that does not fit a byte takes four more.
+        EXPECT_EQ(PackedCells::sizeFor(values, c.changeState) - PackedCells::sizeFor(values),
+            c.changeState >= 0 && c.changeState < 255 ? 0u : 4u)
+            << label;
+        EXPECT_EQ(row->cell(c.fields - 1).tag, CellTag::Null) << label;
+    }
+    // A row of nulls stores no field at all.
+    const Row* nulls = store.create(6, 1, std::vector<FieldValue>(4));
+    EXPECT_EQ(nulls->values().fieldCount(), 0);
+    EXPECT_EQ(PackedCells::sizeFor(std::vector<FieldValue>(4)), PackedCells::sizeFor({}));
+    expectSameValues(std::vector<FieldValue>(4), *nulls);
 }
 
 // Stored narrow or wide, a text compares as its characters do: against another stored text and
