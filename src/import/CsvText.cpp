@@ -49,35 +49,6 @@ bool hasUtf8Bom(const QByteArray& bytes)
     return bytes.startsWith("\xEF\xBB\xBF");
 }
 
-// The plain number syntax: sign, digits with an optional '.', optional exponent.
-bool isPlainNumber(const char* s, qsizetype n)
-{
-    qsizetype i = 0;
-    if (i < n && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < n && s[i] >= '0' && s[i] <= '9')
-        ++i, ++digits;
-    if (i < n && s[i] == '.') {
-        ++i;
-        while (i < n && s[i] >= '0' && s[i] <= '9')
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < n && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        qsizetype expDigits = 0;
-        while (i < n && s[i] >= '0' && s[i] <= '9')
-            ++i, ++expDigits;
-        if (expDigits == 0)
-            return false;
-    }
-    return i == n;
-}
-
 }
 
 namespace {
@@ -260,39 +231,87 @@ void cutEnclosedColumns(QStringView line, QChar delimiter, QChar separator, Colu
 
 namespace {
 
-// The common amounts without a library parse: digits that fit in 53 bits and at most 22 decimals
-// are an exact integer over an exact power of ten, and one IEEE division of exact values is
-// correctly rounded, so the result is the very double from_chars gives. Nothing for other texts
-// (exponent, too many digits). s is a plain number.
-std::optional<double> exactSmallNumber(const char* s, qsizetype n)
+// The number in buf (n ASCII characters) with its thousands marks and grouping blanks left out and
+// its decimal mark read as the point: an optional sign, digits and at most one point, and, when
+// the text does not end there, an exponent. The common amounts are read in the same pass: digits
+// that fit in 53 bits with at most 22 decimals are an exact integer over an exact power of ten, and
+// one IEEE division of exact values is correctly rounded, so the result is the very double
+// from_chars gives. Other numbers (an exponent, more digits) go to from_chars.
+std::optional<double> readNumber(char* buf, qsizetype n, char decimalMark, char thousandsMark)
 {
     static constexpr double kPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
         1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
     constexpr quint64 kExactLimit = quint64(1) << 53;
-    qsizetype i = 0;
-    const bool negative = s[0] == '-';
-    if (s[0] == '-' || s[0] == '+')
-        ++i;
+    bool negative = false;
+    bool point = false;
+    bool exact = true;
+    qsizetype digits = 0;
+    qsizetype decimals = 0;
     quint64 mantissa = 0;
-    qsizetype decimals = -1; // -1 until the decimal mark
+    qsizetype len = 0; // the number's characters, compacted at the start of buf for from_chars
+    qsizetype i = 0;
     for (; i < n; ++i) {
-        const char c = s[i];
-        if (c == '.') {
-            decimals = 0;
+        char c = buf[i];
+        if (c == thousandsMark || c == ' ')
             continue;
+        if (c == decimalMark)
+            c = '.';
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            mantissa = mantissa * 10 + static_cast<quint64>(c - '0');
+            if (mantissa > kExactLimit)
+                exact = false;
+            if (point && ++decimals > 22)
+                exact = false;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if ((c == '+' || c == '-') && len == 0) {
+            negative = c == '-';
+        } else if ((c == 'e' || c == 'E') && digits > 0) {
+            exact = false;
+            break;
+        } else {
+            return std::nullopt;
         }
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        mantissa = mantissa * 10 + static_cast<quint64>(c - '0');
-        if (mantissa > kExactLimit)
-            return std::nullopt;
-        if (decimals >= 0 && ++decimals > 22)
+        buf[len++] = c;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (exact) {
+        double value = static_cast<double>(mantissa);
+        if (decimals > 0)
+            value /= kPowers[decimals];
+        return negative ? -value : value;
+    }
+    // The exponent: a sign and at least one digit, nothing else.
+    if (i < n) {
+        buf[len++] = buf[i++];
+        qsizetype expDigits = 0;
+        for (; i < n; ++i) {
+            char c = buf[i];
+            if (c == thousandsMark || c == ' ')
+                continue;
+            if (c == decimalMark)
+                c = '.';
+            if ((c == '+' || c == '-') && expDigits == 0 && (buf[len - 1] == 'e' || buf[len - 1] == 'E'))
+                ;
+            else if (c >= '0' && c <= '9')
+                ++expDigits;
+            else
+                return std::nullopt;
+            buf[len++] = c;
+        }
+        if (expDigits == 0)
             return std::nullopt;
     }
-    double value = static_cast<double>(mantissa);
-    if (decimals > 0)
-        value /= kPowers[decimals];
-    return negative ? -value : value;
+    const char* begin = buf;
+    if (*begin == '+')
+        ++begin;
+    double value = 0;
+    const auto result = std::from_chars(begin, buf + len, value);
+    if (result.ec != std::errc() || result.ptr != buf + len)
+        return std::nullopt;
+    return value;
 }
 
 }
@@ -322,10 +341,7 @@ std::optional<double> parseNumber(QStringView text)
             dot = i;
         buf[i] = static_cast<char>(c);
     }
-    buf[n] = '\0';
     const bool dotIsDecimal = dot >= 0 && (comma < 0 || comma < dot);
-    const char decimalMark = dotIsDecimal ? '.' : ',';
-    const char thousandsMark = dotIsDecimal ? ',' : '.';
     const auto isDigit = [&](qsizetype i) { return i >= 0 && i < n && buf[i] >= '0' && buf[i] <= '9'; };
     if (blanks) {
         // A blank groups thousands only between a digit and exactly three digits; any other
@@ -337,26 +353,7 @@ std::optional<double> parseNumber(QStringView text)
                 return std::nullopt;
         }
     }
-    qsizetype len = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (buf[i] == thousandsMark || buf[i] == ' ')
-            continue;
-        buf[len++] = buf[i] == decimalMark ? '.' : buf[i];
-    }
-    if (!isPlainNumber(buf, len))
-        return std::nullopt;
-    if (const auto quick = exactSmallNumber(buf, len))
-        return quick;
-    const char* begin = buf;
-    if (*begin == '+')
-        ++begin;
-    double value = 0;
-    const auto result = std::from_chars(begin, buf + len, value);
-    if (result.ec == std::errc::result_out_of_range && result.ptr == buf + len)
-        return std::nullopt;
-    if (result.ec != std::errc() || result.ptr != buf + len)
-        return std::nullopt;
-    return value;
+    return readNumber(buf, n, dotIsDecimal ? '.' : ',', dotIsDecimal ? ',' : '.');
 }
 
 std::optional<int> parseSignedDigits(QStringView text)
@@ -513,6 +510,25 @@ std::optional<QDate> parseCompactDate(QStringView text, const DatePattern& patte
 
 std::optional<QDate> parseDate(QStringView text, DateOrder order, QChar separator, int currentYear)
 {
+    // The usual form, two digits, two digits and a four-digit year (dd/MM/yyyy, MM/dd/yyyy), read
+    // at once; it gives what the scanner below gives for it.
+    if (text.size() == 10 && order != DateOrder::YearMonthDay && !separator.isDigit() && text[2] == separator
+        && text[5] == separator) {
+        int n[8];
+        const int at[8] = { 0, 1, 3, 4, 6, 7, 8, 9 };
+        bool digits = true;
+        for (int k = 0; k < 8; ++k) {
+            n[k] = text[at[k]].unicode() - u'0';
+            digits = digits && n[k] >= 0 && n[k] <= 9;
+        }
+        if (digits) {
+            const int first = n[0] * 10 + n[1];
+            const int second = n[2] * 10 + n[3];
+            const int year = ((n[4] * 10 + n[5]) * 10 + n[6]) * 10 + n[7];
+            return order == DateOrder::DayMonthYear ? dateOf(year, second, first)
+                                                    : dateOf(year, first, second);
+        }
+    }
     DateScanner scan { text };
     int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
     if (!scan.number(n1, l1) || !scan.character(separator) || !scan.number(n2, l2))
