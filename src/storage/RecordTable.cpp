@@ -494,8 +494,10 @@ void RecordTable::Post()
         if (d->sort)
             d->sort->insert(posted);
     } else {
-        RecordCount();
-        predecessor = d->hi > d->lo ? d->order().at(d->hi - 1) : nullptr;
+        if (LinkInEffect()) {
+            RecordCount();
+            predecessor = d->hi > d->lo ? d->order().at(d->hi - 1) : nullptr;
+        }
         posted = d->store.create(d->nextNumber++, 0, d->buffer);
         d->insertion.insert(posted);
         for (auto& idx : d->indexes)
@@ -513,10 +515,19 @@ void RecordTable::Post()
     }
     d->buffer.clear();
     d->editRow = nullptr;
+    const bool inserted = d->state == TableState::Insert;
     d->state = TableState::Browse;
     m_modified = false;
     d->rangeValid = false;
 
+    if (inserted && !LinkInEffect()) {
+        // Every row is visible: the new one becomes current, and its position is looked up only
+        // for a listener (an import appends a million rows with nobody listening).
+        d->current = posted;
+        m_eof = m_bof = false;
+        notifyRowChanged(-1, rowChangeWanted() ? d->order().indexOf(posted) : -1);
+        return;
+    }
     const int n = RecordCount();
     auto visible = [&](const Row* r) {
         if (!r)
