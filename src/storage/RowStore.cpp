@@ -18,17 +18,19 @@ std::size_t roundUp(std::size_t n, std::size_t to)
     return (n + to - 1) / to * to;
 }
 
-// Block layout: the row's change state (one byte when 0..254, else 0xFF and a qint32), the number of
-// fields stored (one byte when below 255, else 0xFF and a quint32), one tag byte per stored field,
-// then the value of each non-null field in field order: 8 bytes for an integer or a double (4 for
-// a double that is a whole number or a whole number of hundredths in the 32-bit range, as dates and
-// amounts are), 1 for a boolean, and for a text its length in characters (one byte for a short
-// narrow text, else quint32) followed by its characters, one cp1252 byte each when the code page
-// holds them all, else UTF-16 starting at an even offset (one padding byte when needed). Null
-// fields at the end of the row are not stored: a field beyond the stored ones reads as null, so a
-// field added to the table costs its rows nothing. Values are read and written with memcpy, so
-// nothing else needs alignment.
-constexpr unsigned char kEscape = 0xFF;
+// Block layout: a header, one tag a field stored (four bits each, two to a byte, the first field in
+// the low half), then the value of each non-null field in field order: 8 bytes for an integer or a
+// double (2 for a double that is a whole number in 0..65535, as dates are, 4 for any other whole
+// number or whole number of hundredths in the 32-bit range, as amounts are), 1 for a boolean, and
+// for a text its length in characters (one byte for a short narrow text, else quint32) followed by
+// its characters, one cp1252 byte each when the code page holds them all, else UTF-16 starting at
+// an even offset (one padding byte when needed). The header is one byte, the number of fields
+// stored, when the row's change state is 0 and fewer than 255 fields are stored; otherwise 0xFF,
+// the change state (qint32) and the number of fields stored (quint32). Null fields at the end of
+// the row are not stored: a field beyond the stored ones reads as null, so a field added to the
+// table costs its rows nothing. Values are read and written with memcpy, so nothing else needs
+// alignment.
+constexpr unsigned char kLongHeader = 0xFF;
 // Blocks are cut from their arena at even addresses, so UTF-16 at an even offset is aligned.
 constexpr std::size_t kBlockAlignment = 2;
 
@@ -42,6 +44,7 @@ enum class Stored : unsigned char {
     Boolean,
     ShortText, ///< narrow, fewer than 256 characters: a one-byte length
     WholeDouble, ///< a double equal to a qint32 (not -0.0): stored as that qint32
+    ShortWhole, ///< a double equal to a quint16 (not -0.0): stored as that quint16
     Hundredths, ///< a double equal to a qint32 divided by 100 (an amount): stored as that qint32
 };
 
@@ -71,7 +74,13 @@ struct BlockHeader {
     int changeState = 0;
     std::size_t fields = 0; ///< fields stored
     std::size_t tagsAt = 0; ///< offset of the first tag byte
+    std::size_t valuesAt() const { return tagsAt + (fields + 1) / 2; }
 };
+
+Stored tagAt(const std::byte* tags, std::size_t field)
+{
+    return static_cast<Stored>((static_cast<unsigned>(tags[field / 2]) >> (field % 2 * 4)) & 0xF);
+}
 
 BlockHeader readHeader(const std::byte* block);
 
@@ -108,8 +117,8 @@ Stored storedOf(const FieldValue& v)
     case ValueStorage::Integer:
         return Stored::Integer;
     case ValueStorage::Double:
-        if (wholeDouble(v.number()))
-            return Stored::WholeDouble;
+        if (const auto whole = wholeDouble(v.number()))
+            return *whole >= 0 && *whole <= 0xFFFF ? Stored::ShortWhole : Stored::WholeDouble;
         return hundredthsOf(v.number()) ? Stored::Hundredths : Stored::Double;
     case ValueStorage::Boolean:
         return Stored::Boolean;
@@ -135,6 +144,8 @@ std::size_t storedBytes(Stored tag, const std::byte* p, std::size_t offset)
     case Stored::WholeDouble:
     case Stored::Hundredths:
         return 4;
+    case Stored::ShortWhole:
+        return 2;
     case Stored::Boolean:
         return 1;
     }
@@ -144,48 +155,37 @@ std::size_t storedBytes(Stored tag, const std::byte* p, std::size_t offset)
 BlockHeader readHeader(const std::byte* block)
 {
     BlockHeader h;
-    std::size_t at = 1;
-    h.changeState = static_cast<unsigned char>(block[0]);
-    if (h.changeState == kEscape) {
-        qint32 state;
-        std::memcpy(&state, block + 1, sizeof state);
-        h.changeState = state;
-        at += 4;
+    const auto first = static_cast<unsigned char>(block[0]);
+    if (first != kLongHeader) {
+        h.fields = first;
+        h.tagsAt = 1;
+        return h;
     }
-    h.fields = static_cast<unsigned char>(block[at++]);
-    if (h.fields == kEscape) {
-        h.fields = readU32(block + at);
-        at += 4;
-    }
-    h.tagsAt = at;
+    qint32 state;
+    std::memcpy(&state, block + 1, sizeof state);
+    h.changeState = state;
+    h.fields = readU32(block + 5);
+    h.tagsAt = 9;
     return h;
+}
+
+bool shortHeader(int changeState, std::size_t fields)
+{
+    return changeState == 0 && fields < kLongHeader;
 }
 
 // Writes the header and returns the offset of the first tag byte.
 std::size_t writeHeader(std::byte* block, int changeState, std::size_t fields)
 {
-    std::size_t at = 1;
-    if (changeState >= 0 && changeState < kEscape) {
-        block[0] = static_cast<std::byte>(changeState);
-    } else {
-        block[0] = static_cast<std::byte>(kEscape);
-        const qint32 state = changeState;
-        std::memcpy(block + 1, &state, sizeof state);
-        at += 4;
+    if (shortHeader(changeState, fields)) {
+        block[0] = static_cast<std::byte>(fields);
+        return 1;
     }
-    if (fields < kEscape) {
-        block[at++] = static_cast<std::byte>(fields);
-    } else {
-        block[at++] = static_cast<std::byte>(kEscape);
-        writeU32(block + at, static_cast<quint32>(fields));
-        at += 4;
-    }
-    return at;
-}
-
-std::size_t headerBytes(int changeState, std::size_t fields)
-{
-    return (changeState >= 0 && changeState < kEscape ? 1 : 5) + (fields < kEscape ? 1 : 5);
+    block[0] = static_cast<std::byte>(kLongHeader);
+    const qint32 state = changeState;
+    std::memcpy(block + 1, &state, sizeof state);
+    writeU32(block + 5, static_cast<quint32>(fields));
+    return 9;
 }
 
 CellTag tagOf(const FieldValue& v)
@@ -315,11 +315,11 @@ CellView PackedCells::cell(int field) const
     if (field < 0 || static_cast<std::size_t>(field) >= h.fields)
         return c;
     const std::byte* const tags = m_block + h.tagsAt;
-    std::size_t offset = h.tagsAt + h.fields;
+    std::size_t offset = h.valuesAt();
     for (int i = 0; i < field; ++i)
-        offset += storedBytes(static_cast<Stored>(tags[i]), m_block + offset, offset);
+        offset += storedBytes(tagAt(tags, static_cast<std::size_t>(i)), m_block + offset, offset);
     const std::byte* const p = m_block + offset;
-    switch (static_cast<Stored>(tags[field])) {
+    switch (tagAt(tags, static_cast<std::size_t>(field))) {
     case Stored::NarrowText:
         c.tag = CellTag::Text;
         c.narrow = true;
@@ -338,6 +338,13 @@ CellView PackedCells::cell(int field) const
         c.tag = CellTag::Double;
         qint32 n;
         std::memcpy(&n, p, 4);
+        c.number = n;
+        break;
+    }
+    case Stored::ShortWhole: {
+        c.tag = CellTag::Double;
+        quint16 n;
+        std::memcpy(&n, p, 2);
         c.number = n;
         break;
     }
@@ -396,9 +403,9 @@ std::size_t PackedCells::byteSize() const
 {
     const BlockHeader h = readHeader(m_block);
     const std::byte* const tags = m_block + h.tagsAt;
-    std::size_t offset = h.tagsAt + h.fields;
+    std::size_t offset = h.valuesAt();
     for (std::size_t i = 0; i < h.fields; ++i)
-        offset += storedBytes(static_cast<Stored>(tags[i]), m_block + offset, offset);
+        offset += storedBytes(tagAt(tags, i), m_block + offset, offset);
     return offset;
 }
 
@@ -409,7 +416,7 @@ PackedCells::Plan PackedCells::plan(const std::vector<FieldValue>& values, int c
     while (fields > 0 && values[fields - 1].isNull())
         --fields; // trailing nulls are not stored
     plan.tags.resize(static_cast<qsizetype>(fields));
-    std::size_t offset = headerBytes(changeState, fields) + fields;
+    std::size_t offset = (shortHeader(changeState, fields) ? 1 : 9) + (fields + 1) / 2;
     for (std::size_t i = 0; i < fields; ++i) {
         const FieldValue& v = values[i];
         const Stored tag = storedOf(v);
@@ -425,6 +432,9 @@ PackedCells::Plan PackedCells::plan(const std::vector<FieldValue>& values, int c
         case Stored::WholeDouble:
         case Stored::Hundredths:
             offset += 4;
+            break;
+        case Stored::ShortWhole:
+            offset += 2;
             break;
         case Stored::Integer:
         case Stored::Double:
@@ -456,8 +466,12 @@ void PackedCells::write(
 {
     const auto fields = static_cast<std::size_t>(plan.tags.size());
     const std::size_t tagsAt = writeHeader(block, changeState, fields);
-    std::memcpy(block + tagsAt, plan.tags.constData(), fields);
-    std::size_t offset = tagsAt + fields;
+    for (std::size_t i = 0; i < fields; i += 2) {
+        const unsigned low = plan.tags[static_cast<qsizetype>(i)];
+        const unsigned high = i + 1 < fields ? plan.tags[static_cast<qsizetype>(i + 1)] : 0;
+        block[tagsAt + i / 2] = static_cast<std::byte>(low | high << 4);
+    }
+    std::size_t offset = tagsAt + (fields + 1) / 2;
     for (std::size_t i = 0; i < fields; ++i) {
         const FieldValue& v = values[i];
         const auto tag = static_cast<Stored>(plan.tags[static_cast<qsizetype>(i)]);
@@ -478,6 +492,11 @@ void PackedCells::write(
         case Stored::WholeDouble: {
             const qint32 n = *wholeDouble(v.number());
             std::memcpy(p, &n, 4);
+            break;
+        }
+        case Stored::ShortWhole: {
+            const auto n = static_cast<quint16>(*wholeDouble(v.number()));
+            std::memcpy(p, &n, 2);
             break;
         }
         case Stored::Hundredths: {
