@@ -514,20 +514,18 @@ std::optional<QDate> parseDate(QStringView text, DateOrder order, QChar separato
     // at once; it gives what the scanner below gives for it.
     if (text.size() == 10 && order != DateOrder::YearMonthDay && !separator.isDigit() && text[2] == separator
         && text[5] == separator) {
-        int n[8];
-        const int at[8] = { 0, 1, 3, 4, 6, 7, 8, 9 };
         bool digits = true;
-        for (int k = 0; k < 8; ++k) {
-            n[k] = text[at[k]].unicode() - u'0';
-            digits = digits && n[k] >= 0 && n[k] <= 9;
-        }
-        if (digits) {
-            const int first = n[0] * 10 + n[1];
-            const int second = n[2] * 10 + n[3];
-            const int year = ((n[4] * 10 + n[5]) * 10 + n[6]) * 10 + n[7];
+        const auto digit = [&](qsizetype i) {
+            const unsigned d = text[i].unicode() - unsigned(u'0');
+            digits = digits && d <= 9;
+            return d <= 9 ? static_cast<int>(d) : 0;
+        };
+        const int first = digit(0) * 10 + digit(1);
+        const int second = digit(3) * 10 + digit(4);
+        const int year = digit(6) * 1000 + digit(7) * 100 + digit(8) * 10 + digit(9);
+        if (digits)
             return order == DateOrder::DayMonthYear ? dateOf(year, second, first)
                                                     : dateOf(year, first, second);
-        }
     }
     DateScanner scan { text };
     int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;

@@ -104,8 +104,9 @@ std::size_t textBytes(std::size_t offset, qsizetype length, bool narrow)
     return 4 + (offset + 4) % 2 + 2 * static_cast<std::size_t>(length);
 }
 
-// How a value is stored; texts the code page holds go narrow.
-Stored storedOf(const FieldValue& v)
+// How a value is stored; texts the code page holds go narrow. A double stored in fewer bytes leaves
+// the number it is stored as in `narrowed`.
+Stored storedOf(const FieldValue& v, qint32& narrowed)
 {
     if (v.isNull())
         return Stored::Null;
@@ -117,9 +118,15 @@ Stored storedOf(const FieldValue& v)
     case ValueStorage::Integer:
         return Stored::Integer;
     case ValueStorage::Double:
-        if (const auto whole = wholeDouble(v.number()))
+        if (const auto whole = wholeDouble(v.number())) {
+            narrowed = *whole;
             return *whole >= 0 && *whole <= 0xFFFF ? Stored::ShortWhole : Stored::WholeDouble;
-        return hundredthsOf(v.number()) ? Stored::Hundredths : Stored::Double;
+        }
+        if (const auto hundredths = hundredthsOf(v.number())) {
+            narrowed = *hundredths;
+            return Stored::Hundredths;
+        }
+        return Stored::Double;
     case ValueStorage::Boolean:
         return Stored::Boolean;
     }
@@ -416,10 +423,11 @@ PackedCells::Plan PackedCells::plan(const std::vector<FieldValue>& values, int c
     while (fields > 0 && values[fields - 1].isNull())
         --fields; // trailing nulls are not stored
     plan.tags.resize(static_cast<qsizetype>(fields));
+    plan.narrowed.resize(static_cast<qsizetype>(fields));
     std::size_t offset = (shortHeader(changeState, fields) ? 1 : 9) + (fields + 1) / 2;
     for (std::size_t i = 0; i < fields; ++i) {
         const FieldValue& v = values[i];
-        const Stored tag = storedOf(v);
+        const Stored tag = storedOf(v, plan.narrowed[static_cast<qsizetype>(i)]);
         plan.tags[static_cast<qsizetype>(i)] = static_cast<unsigned char>(tag);
         switch (tag) {
         case Stored::NarrowText:
@@ -490,17 +498,17 @@ void PackedCells::write(
             break;
         }
         case Stored::WholeDouble: {
-            const qint32 n = *wholeDouble(v.number());
+            const qint32 n = plan.narrowed[static_cast<qsizetype>(i)];
             std::memcpy(p, &n, 4);
             break;
         }
         case Stored::ShortWhole: {
-            const auto n = static_cast<quint16>(*wholeDouble(v.number()));
+            const auto n = static_cast<quint16>(plan.narrowed[static_cast<qsizetype>(i)]);
             std::memcpy(p, &n, 2);
             break;
         }
         case Stored::Hundredths: {
-            const qint32 n = *hundredthsOf(v.number());
+            const qint32 n = plan.narrowed[static_cast<qsizetype>(i)];
             std::memcpy(p, &n, 4);
             break;
         }

@@ -98,6 +98,8 @@ public:
     /// stored field and the block's size.
     struct Plan {
         QVarLengthArray<unsigned char, 32> tags;
+        /// Per field: the whole number or the hundredths a double is stored as.
+        QVarLengthArray<qint32, 32> narrowed;
         std::size_t size = 0;
     };
     static Plan plan(const std::vector<FieldValue>& values, int changeState);
