@@ -314,11 +314,65 @@ std::optional<double> readNumber(char* buf, qsizetype n, char decimalMark, char 
     return value;
 }
 
+// The usual amounts in one pass: an optional sign, then digits, commas and dots alone. The digits
+// gather into one integer while the marks are counted; once the decimal mark is known (the rule of
+// parseNumber), it must stand once and the digits after it are the decimals. Nothing when the text
+// is not of that form or its digits do not fit the exact division (see readNumber): the full
+// reading decides then.
+std::optional<double> quickNumber(QStringView text)
+{
+    constexpr quint64 kExactLimit = quint64(1) << 53;
+    static constexpr double kPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+        1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    const char16_t* const s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && s[0] == u'-';
+    if (n > 0 && (s[0] == u'-' || s[0] == u'+'))
+        ++i;
+    quint64 mantissa = 0;
+    int digits = 0;
+    int commas = 0;
+    int dots = 0;
+    int digitsBeforeComma = 0;
+    int digitsBeforeDot = 0;
+    bool commaFirst = false; // the first mark is a comma
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= u'0' && c <= u'9') {
+            mantissa = mantissa * 10 + (c - u'0');
+            ++digits;
+            if (mantissa > kExactLimit)
+                return std::nullopt;
+        } else if (c == u',') {
+            commaFirst = commaFirst || dots == 0;
+            ++commas;
+            digitsBeforeComma = digits;
+        } else if (c == u'.') {
+            ++dots;
+            digitsBeforeDot = digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const bool dotIsDecimal = dots > 0 && (commas == 0 || commaFirst);
+    const int marks = dotIsDecimal ? dots : commas;
+    if (digits == 0 || marks > 1)
+        return std::nullopt;
+    const int decimals = marks == 0 ? 0 : digits - (dotIsDecimal ? digitsBeforeDot : digitsBeforeComma);
+    if (decimals > 22)
+        return std::nullopt;
+    const double value = static_cast<double>(mantissa) / kPowers[decimals];
+    return negative ? -value : value;
+}
+
 }
 
 std::optional<double> parseNumber(QStringView text)
 {
     text = trimmedLine(text);
+    if (const auto quick = quickNumber(text))
+        return quick;
     char buf[128];
     const qsizetype n = text.size();
     if (n >= static_cast<qsizetype>(sizeof buf))
