@@ -232,81 +232,39 @@ void cutEnclosedColumns(QStringView line, QChar delimiter, QChar separator, Colu
 namespace {
 
 // The number in buf (n ASCII characters) with its thousands marks and grouping blanks left out and
-// its decimal mark read as the point: an optional sign, digits and at most one point, and, when
-// the text does not end there, an exponent. The common amounts are read in the same pass: digits
-// that fit in 53 bits with at most 22 decimals are an exact integer over an exact power of ten, and
-// one IEEE division of exact values is correctly rounded, so the result is the very double
-// from_chars gives. Other numbers (an exponent, more digits) go to from_chars.
+// its decimal mark read as the point: an optional sign, digits with at most one point, and an
+// optional exponent (a sign and digits), read by from_chars.
 std::optional<double> readNumber(char* buf, qsizetype n, char decimalMark, char thousandsMark)
 {
-    static constexpr double kPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
-        1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-    constexpr quint64 kExactLimit = quint64(1) << 53;
-    bool negative = false;
-    bool point = false;
-    bool exact = true;
+    qsizetype len = 0; // the number's characters, compacted at the start of buf
     qsizetype digits = 0;
-    qsizetype decimals = 0;
-    quint64 mantissa = 0;
-    qsizetype len = 0; // the number's characters, compacted at the start of buf for from_chars
-    qsizetype i = 0;
-    for (; i < n; ++i) {
+    qsizetype exponent = -1; // where the exponent's mark stands, -1 before it
+    qsizetype exponentDigits = 0;
+    bool point = false;
+    for (qsizetype i = 0; i < n; ++i) {
         char c = buf[i];
         if (c == thousandsMark || c == ' ')
             continue;
         if (c == decimalMark)
             c = '.';
-        if (c >= '0' && c <= '9') {
+        const bool digit = c >= '0' && c <= '9';
+        if (exponent < 0 && digit)
             ++digits;
-            mantissa = mantissa * 10 + static_cast<quint64>(c - '0');
-            if (mantissa > kExactLimit)
-                exact = false;
-            if (point && ++decimals > 22)
-                exact = false;
-        } else if (c == '.' && !point) {
+        else if (exponent < 0 && c == '.' && !point)
             point = true;
-        } else if ((c == '+' || c == '-') && len == 0) {
-            negative = c == '-';
-        } else if ((c == 'e' || c == 'E') && digits > 0) {
-            exact = false;
-            break;
-        } else {
+        else if ((c == '+' || c == '-') && (len == 0 || len == exponent + 1))
+            ;
+        else if (exponent < 0 && (c == 'e' || c == 'E') && digits > 0)
+            exponent = len;
+        else if (exponent >= 0 && digit)
+            ++exponentDigits;
+        else
             return std::nullopt;
-        }
         buf[len++] = c;
     }
-    if (digits == 0)
+    if (digits == 0 || (exponent >= 0 && exponentDigits == 0))
         return std::nullopt;
-    if (exact) {
-        double value = static_cast<double>(mantissa);
-        if (decimals > 0)
-            value /= kPowers[decimals];
-        return negative ? -value : value;
-    }
-    // The exponent: a sign and at least one digit, nothing else.
-    if (i < n) {
-        buf[len++] = buf[i++];
-        qsizetype expDigits = 0;
-        for (; i < n; ++i) {
-            char c = buf[i];
-            if (c == thousandsMark || c == ' ')
-                continue;
-            if (c == decimalMark)
-                c = '.';
-            if ((c == '+' || c == '-') && expDigits == 0 && (buf[len - 1] == 'e' || buf[len - 1] == 'E'))
-                ;
-            else if (c >= '0' && c <= '9')
-                ++expDigits;
-            else
-                return std::nullopt;
-            buf[len++] = c;
-        }
-        if (expDigits == 0)
-            return std::nullopt;
-    }
-    const char* begin = buf;
-    if (*begin == '+')
-        ++begin;
+    const char* begin = buf[0] == '+' ? buf + 1 : buf;
     double value = 0;
     const auto result = std::from_chars(begin, buf + len, value);
     if (result.ec != std::errc() || result.ptr != buf + len)
@@ -317,8 +275,10 @@ std::optional<double> readNumber(char* buf, qsizetype n, char decimalMark, char 
 // The usual amounts in one pass: an optional sign, then digits, commas and dots alone. The digits
 // gather into one integer while the marks are counted; once the decimal mark is known (the rule of
 // parseNumber), it must stand once and the digits after it are the decimals. Nothing when the text
-// is not of that form or its digits do not fit the exact division (see readNumber): the full
-// reading decides then.
+// is not of that form or its digits do not fit the exact division: the full reading decides then.
+// Digits that fit in 53 bits with at most 22 decimals are an exact integer over an exact power of
+// ten, and one IEEE division of exact values is correctly rounded, so the result is the very double
+// from_chars gives.
 std::optional<double> quickNumber(QStringView text)
 {
     constexpr quint64 kExactLimit = quint64(1) << 53;
