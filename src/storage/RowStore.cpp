@@ -136,27 +136,17 @@ Stored storedOf(const FieldValue& v, qint32& narrowed)
 // The bytes of the stored value at p (p is `offset` bytes into the block).
 std::size_t storedBytes(Stored tag, const std::byte* p, std::size_t offset)
 {
-    switch (tag) {
-    case Stored::Null:
-        return 0;
-    case Stored::NarrowText:
-        return textBytes(offset, readU32(p), true);
-    case Stored::WideText:
-        return textBytes(offset, readU32(p), false);
-    case Stored::ShortText:
+    // Values of a fixed size from a table (kVariable: a text), so walking a row's values costs no
+    // jump per field.
+    constexpr unsigned char kVariable = 0xFF;
+    static constexpr unsigned char kFixedBytes[16] = { 0, kVariable, kVariable, 8, 8, 1, kVariable, 4, 2, 4 };
+    static_assert(static_cast<int>(Stored::Hundredths) == 9);
+    const unsigned char fixed = kFixedBytes[static_cast<unsigned char>(tag) & 0xF];
+    if (fixed != kVariable)
+        return fixed;
+    if (tag == Stored::ShortText)
         return 1 + static_cast<std::size_t>(p[0]);
-    case Stored::Integer:
-    case Stored::Double:
-        return 8;
-    case Stored::WholeDouble:
-    case Stored::Hundredths:
-        return 4;
-    case Stored::ShortWhole:
-        return 2;
-    case Stored::Boolean:
-        return 1;
-    }
-    return 0;
+    return textBytes(offset, readU32(p), tag == Stored::NarrowText);
 }
 
 BlockHeader readHeader(const std::byte* block)
