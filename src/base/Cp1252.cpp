@@ -1,6 +1,7 @@
 #include "base/Cp1252.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace contivo::cp1252 {
@@ -121,19 +122,31 @@ QString decode(const char* data, qsizetype size)
     return out;
 }
 
+namespace {
+
+// The low bytes of four UTF-16 units below 0x100 held in a word, in order.
+quint32 lowBytes(quint64 units)
+{
+    const quint64 pairs = (units | (units >> 8)) & 0x0000FFFF0000FFFFULL;
+    return static_cast<quint32>(pairs | (pairs >> 16));
+}
+
+}
+
 char* encodeInto(QStringView text, char* out)
 {
     const char16_t* const s = text.utf16();
     const qsizetype n = text.size();
     qsizetype i = 0;
-    // Four ASCII characters at a time, the common case.
-    for (; n - i >= 4; i += 4) {
-        quint64 word;
-        std::memcpy(&word, s + i, 8);
-        if (word & 0xFF80FF80FF80FF80ULL)
+    // Eight ASCII characters at a time, the common case, written with one store: the bytes often
+    // go to memory not yet in the cache, where every store counts.
+    for (; std::endian::native == std::endian::little && n - i >= 8; i += 8) {
+        quint64 units[2];
+        std::memcpy(units, s + i, 16);
+        if ((units[0] | units[1]) & 0xFF80FF80FF80FF80ULL)
             break;
-        for (int k = 0; k < 4; ++k)
-            out[i + k] = static_cast<char>(s[i + k]);
+        const quint64 bytes = lowBytes(units[0]) | static_cast<quint64>(lowBytes(units[1])) << 32;
+        std::memcpy(out + i, &bytes, 8);
     }
     for (; i < n; ++i) {
         const char16_t c = s[i];

@@ -49,35 +49,6 @@ bool hasUtf8Bom(const QByteArray& bytes)
     return bytes.startsWith("\xEF\xBB\xBF");
 }
 
-// The plain number syntax: sign, digits with an optional '.', optional exponent.
-bool isPlainNumber(const char* s, qsizetype n)
-{
-    qsizetype i = 0;
-    if (i < n && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < n && s[i] >= '0' && s[i] <= '9')
-        ++i, ++digits;
-    if (i < n && s[i] == '.') {
-        ++i;
-        while (i < n && s[i] >= '0' && s[i] <= '9')
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < n && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        qsizetype expDigits = 0;
-        while (i < n && s[i] >= '0' && s[i] <= '9')
-            ++i, ++expDigits;
-        if (expDigits == 0)
-            return false;
-    }
-    return i == n;
-}
-
 }
 
 namespace {
@@ -260,38 +231,98 @@ void cutEnclosedColumns(QStringView line, QChar delimiter, QChar separator, Colu
 
 namespace {
 
-// The common amounts without a library parse: digits that fit in 53 bits and at most 22 decimals
-// are an exact integer over an exact power of ten, and one IEEE division of exact values is
-// correctly rounded, so the result is the very double from_chars gives. Nothing for other texts
-// (exponent, too many digits). s is a plain number.
-std::optional<double> exactSmallNumber(const char* s, qsizetype n)
+// The number in buf (n ASCII characters) with its thousands marks and grouping blanks left out and
+// its decimal mark read as the point: an optional sign, digits with at most one point, and an
+// optional exponent (a sign and digits), read by from_chars.
+std::optional<double> readNumber(char* buf, qsizetype n, char decimalMark, char thousandsMark)
 {
+    qsizetype len = 0; // the number's characters, compacted at the start of buf
+    qsizetype digits = 0;
+    qsizetype exponent = -1; // where the exponent's mark stands, -1 before it
+    qsizetype exponentDigits = 0;
+    bool point = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        char c = buf[i];
+        if (c == thousandsMark || c == ' ')
+            continue;
+        if (c == decimalMark)
+            c = '.';
+        const bool digit = c >= '0' && c <= '9';
+        if (exponent < 0 && digit)
+            ++digits;
+        else if (exponent < 0 && c == '.' && !point)
+            point = true;
+        else if ((c == '+' || c == '-') && (len == 0 || len == exponent + 1))
+            ;
+        else if (exponent < 0 && (c == 'e' || c == 'E') && digits > 0)
+            exponent = len;
+        else if (exponent >= 0 && digit)
+            ++exponentDigits;
+        else
+            return std::nullopt;
+        buf[len++] = c;
+    }
+    if (digits == 0 || (exponent >= 0 && exponentDigits == 0))
+        return std::nullopt;
+    const char* begin = buf[0] == '+' ? buf + 1 : buf;
+    double value = 0;
+    const auto result = std::from_chars(begin, buf + len, value);
+    if (result.ec != std::errc() || result.ptr != buf + len)
+        return std::nullopt;
+    return value;
+}
+
+// The usual amounts in one pass: an optional sign, then digits, commas and dots alone. The digits
+// gather into one integer while the marks are counted; once the decimal mark is known (the rule of
+// parseNumber), it must stand once and the digits after it are the decimals. Nothing when the text
+// is not of that form or its digits do not fit the exact division: the full reading decides then.
+// Digits that fit in 53 bits with at most 22 decimals are an exact integer over an exact power of
+// ten, and one IEEE division of exact values is correctly rounded, so the result is the very double
+// from_chars gives.
+std::optional<double> quickNumber(QStringView text)
+{
+    constexpr quint64 kExactLimit = quint64(1) << 53;
     static constexpr double kPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
         1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-    constexpr quint64 kExactLimit = quint64(1) << 53;
+    const char16_t* const s = text.utf16();
+    const qsizetype n = text.size();
     qsizetype i = 0;
-    const bool negative = s[0] == '-';
-    if (s[0] == '-' || s[0] == '+')
+    const bool negative = n > 0 && s[0] == u'-';
+    if (n > 0 && (s[0] == u'-' || s[0] == u'+'))
         ++i;
     quint64 mantissa = 0;
-    qsizetype decimals = -1; // -1 until the decimal mark
+    int digits = 0;
+    int commas = 0;
+    int dots = 0;
+    int digitsBeforeComma = 0;
+    int digitsBeforeDot = 0;
+    bool commaFirst = false; // the first mark is a comma
     for (; i < n; ++i) {
-        const char c = s[i];
-        if (c == '.') {
-            decimals = 0;
-            continue;
+        const char16_t c = s[i];
+        if (c >= u'0' && c <= u'9') {
+            mantissa = mantissa * 10 + (c - u'0');
+            ++digits;
+            if (mantissa > kExactLimit)
+                return std::nullopt;
+        } else if (c == u',') {
+            commaFirst = commaFirst || dots == 0;
+            ++commas;
+            digitsBeforeComma = digits;
+        } else if (c == u'.') {
+            ++dots;
+            digitsBeforeDot = digits;
+        } else {
+            return std::nullopt;
         }
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        mantissa = mantissa * 10 + static_cast<quint64>(c - '0');
-        if (mantissa > kExactLimit)
-            return std::nullopt;
-        if (decimals >= 0 && ++decimals > 22)
-            return std::nullopt;
     }
-    double value = static_cast<double>(mantissa);
-    if (decimals > 0)
-        value /= kPowers[decimals];
+    const bool dotIsDecimal = dots > 0 && (commas == 0 || commaFirst);
+    const int marks = dotIsDecimal ? dots : commas;
+    if (digits == 0 || marks > 1)
+        return std::nullopt;
+    const int decimals = marks == 0 ? 0 : digits - (dotIsDecimal ? digitsBeforeDot : digitsBeforeComma);
+    if (decimals > 22)
+        return std::nullopt;
+    const double value = static_cast<double>(mantissa) / kPowers[decimals];
     return negative ? -value : value;
 }
 
@@ -300,6 +331,8 @@ std::optional<double> exactSmallNumber(const char* s, qsizetype n)
 std::optional<double> parseNumber(QStringView text)
 {
     text = trimmedLine(text);
+    if (const auto quick = quickNumber(text))
+        return quick;
     char buf[128];
     const qsizetype n = text.size();
     if (n >= static_cast<qsizetype>(sizeof buf))
@@ -322,10 +355,7 @@ std::optional<double> parseNumber(QStringView text)
             dot = i;
         buf[i] = static_cast<char>(c);
     }
-    buf[n] = '\0';
     const bool dotIsDecimal = dot >= 0 && (comma < 0 || comma < dot);
-    const char decimalMark = dotIsDecimal ? '.' : ',';
-    const char thousandsMark = dotIsDecimal ? ',' : '.';
     const auto isDigit = [&](qsizetype i) { return i >= 0 && i < n && buf[i] >= '0' && buf[i] <= '9'; };
     if (blanks) {
         // A blank groups thousands only between a digit and exactly three digits; any other
@@ -337,26 +367,7 @@ std::optional<double> parseNumber(QStringView text)
                 return std::nullopt;
         }
     }
-    qsizetype len = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (buf[i] == thousandsMark || buf[i] == ' ')
-            continue;
-        buf[len++] = buf[i] == decimalMark ? '.' : buf[i];
-    }
-    if (!isPlainNumber(buf, len))
-        return std::nullopt;
-    if (const auto quick = exactSmallNumber(buf, len))
-        return quick;
-    const char* begin = buf;
-    if (*begin == '+')
-        ++begin;
-    double value = 0;
-    const auto result = std::from_chars(begin, buf + len, value);
-    if (result.ec == std::errc::result_out_of_range && result.ptr == buf + len)
-        return std::nullopt;
-    if (result.ec != std::errc() || result.ptr != buf + len)
-        return std::nullopt;
-    return value;
+    return readNumber(buf, n, dotIsDecimal ? '.' : ',', dotIsDecimal ? ',' : '.');
 }
 
 std::optional<int> parseSignedDigits(QStringView text)
@@ -513,6 +524,23 @@ std::optional<QDate> parseCompactDate(QStringView text, const DatePattern& patte
 
 std::optional<QDate> parseDate(QStringView text, DateOrder order, QChar separator, int currentYear)
 {
+    // The usual form, two digits, two digits and a four-digit year (dd/MM/yyyy, MM/dd/yyyy), read
+    // at once; it gives what the scanner below gives for it.
+    if (text.size() == 10 && order != DateOrder::YearMonthDay && !separator.isDigit() && text[2] == separator
+        && text[5] == separator) {
+        bool digits = true;
+        const auto digit = [&](qsizetype i) {
+            const unsigned d = text[i].unicode() - unsigned(u'0');
+            digits = digits && d <= 9;
+            return d <= 9 ? static_cast<int>(d) : 0;
+        };
+        const int first = digit(0) * 10 + digit(1);
+        const int second = digit(3) * 10 + digit(4);
+        const int year = digit(6) * 1000 + digit(7) * 100 + digit(8) * 10 + digit(9);
+        if (digits)
+            return order == DateOrder::DayMonthYear ? dateOf(year, second, first)
+                                                    : dateOf(year, first, second);
+    }
     DateScanner scan { text };
     int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
     if (!scan.number(n1, l1) || !scan.character(separator) || !scan.number(n2, l2))

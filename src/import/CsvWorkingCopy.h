@@ -31,7 +31,7 @@ namespace contivo {
 class CsvWorkingCopy {
 public:
     /// Bytes of source decoded, characters written and bytes read back at a time.
-    static constexpr qsizetype kPieceBytes = 1 << 20;
+    static constexpr qsizetype kPieceBytes = 1 << 17;
 
     /// pieceBytes only changes how much is handled at a time, never the result; tests lower it to
     /// put piece boundaries inside lines and characters.

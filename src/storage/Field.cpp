@@ -193,10 +193,10 @@ QString FieldValue::takeText()
     return out;
 }
 
-const QString& FieldValue::text() const
+const QString& FieldValue::emptyText()
 {
     static const QString empty;
-    return std::holds_alternative<QString>(m_value) ? std::get<QString>(m_value) : empty;
+    return empty;
 }
 
 int FieldDef::effectiveDisplayWidth() const

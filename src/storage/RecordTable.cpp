@@ -108,15 +108,8 @@ Field& RecordTable::AddField(const FieldDef& def)
     if (FindField(def.name))
         throw DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
     const int index = FieldCount();
+    // Stored rows need no change: a field beyond a row's stored values reads as null.
     m_fields.push_back(std::unique_ptr<Field>(new Field(this, index, def)));
-    if (d->insertion.size() > 0) {
-        std::vector<FieldValue> values;
-        d->insertion.forEach([&](Row& r) {
-            r.values().unpack(values);
-            values.resize(m_fields.size());
-            d->store.setValues(&r, values);
-        });
-    }
     if (d->state != TableState::Browse)
         d->buffer.emplace_back();
     return *m_fields.back();
@@ -445,8 +438,7 @@ void RecordTable::Edit()
         return;
     if (!d->current)
         throw DatabaseError(QString::fromLatin1(kEmptyDataSet));
-    d->current->values().unpack(d->buffer);
-    d->buffer.resize(m_fields.size());
+    d->current->values().unpack(d->buffer, FieldCount());
     d->editRow = d->current;
     d->state = TableState::Edit;
     m_modified = false;
@@ -502,8 +494,10 @@ void RecordTable::Post()
         if (d->sort)
             d->sort->insert(posted);
     } else {
-        RecordCount();
-        predecessor = d->hi > d->lo ? d->order().at(d->hi - 1) : nullptr;
+        if (LinkInEffect()) {
+            RecordCount();
+            predecessor = d->hi > d->lo ? d->order().at(d->hi - 1) : nullptr;
+        }
         posted = d->store.create(d->nextNumber++, 0, d->buffer);
         d->insertion.insert(posted);
         for (auto& idx : d->indexes)
@@ -521,10 +515,19 @@ void RecordTable::Post()
     }
     d->buffer.clear();
     d->editRow = nullptr;
+    const bool inserted = d->state == TableState::Insert;
     d->state = TableState::Browse;
     m_modified = false;
     d->rangeValid = false;
 
+    if (inserted && !LinkInEffect()) {
+        // Every row is visible: the new one becomes current, and its position is looked up only
+        // for a listener (an import appends a million rows with nobody listening).
+        d->current = posted;
+        m_eof = m_bof = false;
+        notifyRowChanged(-1, rowChangeWanted() ? d->order().indexOf(posted) : -1);
+        return;
+    }
     const int n = RecordCount();
     auto visible = [&](const Row* r) {
         if (!r)
@@ -910,7 +913,7 @@ void RecordTable::ForEachRowInOrder(const std::function<void(const RowData&)>& v
     RowData scratch;
     d->order().forEach([&](const Row& r) {
         scratch.changeState = r.changeState();
-        r.values().unpack(scratch.values);
+        r.values().unpack(scratch.values, FieldCount());
         visit(scratch);
     });
 }

@@ -88,7 +88,11 @@ public:
     }
     /// The held value; the caller knows the storage from the field type. Reading a different
     /// alternative returns the neutral value (empty text, 0, 0.0, false).
-    const QString& text() const;
+    const QString& text() const
+    {
+        const QString* held = std::get_if<QString>(&m_value);
+        return held ? *held : emptyText();
+    }
     qint64 integer() const { return std::holds_alternative<qint64>(m_value) ? std::get<qint64>(m_value) : 0; }
     double number() const
     {
@@ -102,6 +106,7 @@ public:
 
 private:
     using Store = std::variant<std::monostate, QString, qint64, double, bool>;
+    static const QString& emptyText();
     explicit FieldValue(Store value)
         : m_value(std::move(value))
     {

@@ -18,13 +18,19 @@ std::size_t roundUp(std::size_t n, std::size_t to)
     return (n + to - 1) / to * to;
 }
 
-// Block layout: the row's change state (qint32), the field count (quint32), one tag byte per field, then the
-// value of each non-null field in field order: 8 bytes for an integer or a double (4 for a double that is a
-// whole number in the 32-bit range, as dates are), 1 for a boolean, and for a text its length in characters
-// (one byte for a short narrow text, else quint32) followed by its characters, one cp1252 byte each when the
-// code page holds them all, else UTF-16 starting at an even offset (one padding byte when needed). Values are
-// read and written with memcpy, so nothing else needs alignment.
-constexpr std::size_t kHeader = 8;
+// Block layout: a header, one tag a field stored (four bits each, two to a byte, the first field in
+// the low half), then the value of each non-null field in field order: 8 bytes for an integer or a
+// double (2 for a double that is a whole number in 0..65535, as dates are, 4 for any other whole
+// number or whole number of hundredths in the 32-bit range, as amounts are), 1 for a boolean, and
+// for a text its length in characters (one byte for a short narrow text, else quint32) followed by
+// its characters, one cp1252 byte each when the code page holds them all, else UTF-16 starting at
+// an even offset (one padding byte when needed). The header is one byte, the number of fields
+// stored, when the row's change state is 0 and fewer than 255 fields are stored; otherwise 0xFF,
+// the change state (qint32) and the number of fields stored (quint32). Null fields at the end of
+// the row are not stored: a field beyond the stored ones reads as null, so a field added to the
+// table costs its rows nothing. Values are read and written with memcpy, so nothing else needs
+// alignment.
+constexpr unsigned char kLongHeader = 0xFF;
 // Blocks are cut from their arena at even addresses, so UTF-16 at an even offset is aligned.
 constexpr std::size_t kBlockAlignment = 2;
 
@@ -38,6 +44,8 @@ enum class Stored : unsigned char {
     Boolean,
     ShortText, ///< narrow, fewer than 256 characters: a one-byte length
     WholeDouble, ///< a double equal to a qint32 (not -0.0): stored as that qint32
+    ShortWhole, ///< a double equal to a quint16 (not -0.0): stored as that quint16
+    Hundredths, ///< a double equal to a qint32 divided by 100 (an amount): stored as that qint32
 };
 
 // The double as a qint32 when that gives it back exactly.
@@ -50,6 +58,31 @@ std::optional<qint32> wholeDouble(double d)
         return std::nullopt;
     return n;
 }
+
+// The double as a number of hundredths when dividing that qint32 by 100 gives it back bit for bit.
+std::optional<qint32> hundredthsOf(double d)
+{
+    if (!(d >= -21474836.48 && d <= 21474836.47) || (d == 0 && std::signbit(d)))
+        return std::nullopt;
+    const auto n = static_cast<qint32>(std::nearbyint(d * 100));
+    if (static_cast<double>(n) / 100 != d)
+        return std::nullopt;
+    return n;
+}
+
+struct BlockHeader {
+    int changeState = 0;
+    std::size_t fields = 0; ///< fields stored
+    std::size_t tagsAt = 0; ///< offset of the first tag byte
+    std::size_t valuesAt() const { return tagsAt + (fields + 1) / 2; }
+};
+
+Stored tagAt(const std::byte* tags, std::size_t field)
+{
+    return static_cast<Stored>((static_cast<unsigned>(tags[field / 2]) >> (field % 2 * 4)) & 0xF);
+}
+
+BlockHeader readHeader(const std::byte* block);
 
 quint32 readU32(const std::byte* p)
 {
@@ -71,8 +104,9 @@ std::size_t textBytes(std::size_t offset, qsizetype length, bool narrow)
     return 4 + (offset + 4) % 2 + 2 * static_cast<std::size_t>(length);
 }
 
-// How a value is stored; texts the code page holds go narrow.
-Stored storedOf(const FieldValue& v)
+// How a value is stored; texts the code page holds go narrow. A double stored in fewer bytes leaves
+// the number it is stored as in `narrowed`.
+Stored storedOf(const FieldValue& v, qint32& narrowed)
 {
     if (v.isNull())
         return Stored::Null;
@@ -84,7 +118,15 @@ Stored storedOf(const FieldValue& v)
     case ValueStorage::Integer:
         return Stored::Integer;
     case ValueStorage::Double:
-        return wholeDouble(v.number()) ? Stored::WholeDouble : Stored::Double;
+        if (const auto whole = wholeDouble(v.number())) {
+            narrowed = *whole;
+            return *whole >= 0 && *whole <= 0xFFFF ? Stored::ShortWhole : Stored::WholeDouble;
+        }
+        if (const auto hundredths = hundredthsOf(v.number())) {
+            narrowed = *hundredths;
+            return Stored::Hundredths;
+        }
+        return Stored::Double;
     case ValueStorage::Boolean:
         return Stored::Boolean;
     }
@@ -94,24 +136,53 @@ Stored storedOf(const FieldValue& v)
 // The bytes of the stored value at p (p is `offset` bytes into the block).
 std::size_t storedBytes(Stored tag, const std::byte* p, std::size_t offset)
 {
-    switch (tag) {
-    case Stored::Null:
-        return 0;
-    case Stored::NarrowText:
-        return textBytes(offset, readU32(p), true);
-    case Stored::WideText:
-        return textBytes(offset, readU32(p), false);
-    case Stored::ShortText:
+    // Values of a fixed size from a table (kVariable: a text), so walking a row's values costs no
+    // jump per field.
+    constexpr unsigned char kVariable = 0xFF;
+    static constexpr unsigned char kFixedBytes[16] = { 0, kVariable, kVariable, 8, 8, 1, kVariable, 4, 2, 4 };
+    static_assert(static_cast<int>(Stored::Hundredths) == 9);
+    const unsigned char fixed = kFixedBytes[static_cast<unsigned char>(tag) & 0xF];
+    if (fixed != kVariable)
+        return fixed;
+    if (tag == Stored::ShortText)
         return 1 + static_cast<std::size_t>(p[0]);
-    case Stored::Integer:
-    case Stored::Double:
-        return 8;
-    case Stored::WholeDouble:
-        return 4;
-    case Stored::Boolean:
+    return textBytes(offset, readU32(p), tag == Stored::NarrowText);
+}
+
+BlockHeader readHeader(const std::byte* block)
+{
+    BlockHeader h;
+    const auto first = static_cast<unsigned char>(block[0]);
+    if (first != kLongHeader) {
+        h.fields = first;
+        h.tagsAt = 1;
+        return h;
+    }
+    qint32 state;
+    std::memcpy(&state, block + 1, sizeof state);
+    h.changeState = state;
+    h.fields = readU32(block + 5);
+    h.tagsAt = 9;
+    return h;
+}
+
+bool shortHeader(int changeState, std::size_t fields)
+{
+    return changeState == 0 && fields < kLongHeader;
+}
+
+// Writes the header and returns the offset of the first tag byte.
+std::size_t writeHeader(std::byte* block, int changeState, std::size_t fields)
+{
+    if (shortHeader(changeState, fields)) {
+        block[0] = static_cast<std::byte>(fields);
         return 1;
     }
-    return 0;
+    block[0] = static_cast<std::byte>(kLongHeader);
+    const qint32 state = changeState;
+    std::memcpy(block + 1, &state, sizeof state);
+    writeU32(block + 5, static_cast<quint32>(fields));
+    return 9;
 }
 
 CellTag tagOf(const FieldValue& v)
@@ -226,28 +297,26 @@ CellView CellView::of(const FieldValue& value)
 
 int PackedCells::fieldCount() const
 {
-    return static_cast<int>(readU32(m_block + 4));
+    return static_cast<int>(readHeader(m_block).fields);
 }
 
 int PackedCells::changeState() const
 {
-    qint32 state;
-    std::memcpy(&state, m_block, sizeof state);
-    return state;
+    return readHeader(m_block).changeState;
 }
 
 CellView PackedCells::cell(int field) const
 {
     CellView c;
-    const std::size_t fields = readU32(m_block + 4);
-    if (field < 0 || static_cast<std::size_t>(field) >= fields)
+    const BlockHeader h = readHeader(m_block);
+    if (field < 0 || static_cast<std::size_t>(field) >= h.fields)
         return c;
-    const std::byte* const tags = m_block + kHeader;
-    std::size_t offset = kHeader + fields;
+    const std::byte* const tags = m_block + h.tagsAt;
+    std::size_t offset = h.valuesAt();
     for (int i = 0; i < field; ++i)
-        offset += storedBytes(static_cast<Stored>(tags[i]), m_block + offset, offset);
+        offset += storedBytes(tagAt(tags, static_cast<std::size_t>(i)), m_block + offset, offset);
     const std::byte* const p = m_block + offset;
-    switch (static_cast<Stored>(tags[field])) {
+    switch (tagAt(tags, static_cast<std::size_t>(field))) {
     case Stored::NarrowText:
         c.tag = CellTag::Text;
         c.narrow = true;
@@ -267,6 +336,20 @@ CellView PackedCells::cell(int field) const
         qint32 n;
         std::memcpy(&n, p, 4);
         c.number = n;
+        break;
+    }
+    case Stored::ShortWhole: {
+        c.tag = CellTag::Double;
+        quint16 n;
+        std::memcpy(&n, p, 2);
+        c.number = n;
+        break;
+    }
+    case Stored::Hundredths: {
+        c.tag = CellTag::Double;
+        qint32 n;
+        std::memcpy(&n, p, 4);
+        c.number = static_cast<double>(n) / 100;
         break;
     }
     case Stored::Integer:
@@ -305,29 +388,37 @@ FieldValue PackedCells::value(int field) const
     return {};
 }
 
-void PackedCells::unpack(std::vector<FieldValue>& values) const
+void PackedCells::unpack(std::vector<FieldValue>& values, int fields) const
 {
-    const int n = fieldCount();
-    values.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
+    values.assign(static_cast<std::size_t>(fields), FieldValue());
+    const int stored = std::min(fieldCount(), fields);
+    for (int i = 0; i < stored; ++i)
         values[static_cast<std::size_t>(i)] = value(i);
 }
 
 std::size_t PackedCells::byteSize() const
 {
-    const std::size_t fields = readU32(m_block + 4);
-    const std::byte* const tags = m_block + kHeader;
-    std::size_t offset = kHeader + fields;
-    for (std::size_t i = 0; i < fields; ++i)
-        offset += storedBytes(static_cast<Stored>(tags[i]), m_block + offset, offset);
+    const BlockHeader h = readHeader(m_block);
+    const std::byte* const tags = m_block + h.tagsAt;
+    std::size_t offset = h.valuesAt();
+    for (std::size_t i = 0; i < h.fields; ++i)
+        offset += storedBytes(tagAt(tags, i), m_block + offset, offset);
     return offset;
 }
 
-std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values)
+PackedCells::Plan PackedCells::plan(const std::vector<FieldValue>& values, int changeState)
 {
-    std::size_t offset = kHeader + values.size();
-    for (const FieldValue& v : values) {
-        const Stored tag = storedOf(v);
+    Plan plan;
+    std::size_t fields = values.size();
+    while (fields > 0 && values[fields - 1].isNull())
+        --fields; // trailing nulls are not stored
+    plan.tags.resize(static_cast<qsizetype>(fields));
+    plan.narrowed.resize(static_cast<qsizetype>(fields));
+    std::size_t offset = (shortHeader(changeState, fields) ? 1 : 9) + (fields + 1) / 2;
+    for (std::size_t i = 0; i < fields; ++i) {
+        const FieldValue& v = values[i];
+        const Stored tag = storedOf(v, plan.narrowed[static_cast<qsizetype>(i)]);
+        plan.tags[static_cast<qsizetype>(i)] = static_cast<unsigned char>(tag);
         switch (tag) {
         case Stored::NarrowText:
         case Stored::WideText:
@@ -337,7 +428,11 @@ std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values)
             offset += 1 + static_cast<std::size_t>(v.text().size());
             break;
         case Stored::WholeDouble:
+        case Stored::Hundredths:
             offset += 4;
+            break;
+        case Stored::ShortWhole:
+            offset += 2;
             break;
         case Stored::Integer:
         case Stored::Double:
@@ -350,18 +445,34 @@ std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values)
             break;
         }
     }
-    return offset;
+    plan.size = offset;
+    return plan;
+}
+
+std::size_t PackedCells::sizeFor(const std::vector<FieldValue>& values, int changeState)
+{
+    return plan(values, changeState).size;
 }
 
 void PackedCells::pack(const std::vector<FieldValue>& values, int changeState, std::byte* block)
 {
-    const std::size_t fields = values.size();
-    std::byte* const tags = block + kHeader;
-    std::size_t offset = kHeader + fields;
+    write(plan(values, changeState), values, changeState, block);
+}
+
+void PackedCells::write(
+    const Plan& plan, const std::vector<FieldValue>& values, int changeState, std::byte* block)
+{
+    const auto fields = static_cast<std::size_t>(plan.tags.size());
+    const std::size_t tagsAt = writeHeader(block, changeState, fields);
+    for (std::size_t i = 0; i < fields; i += 2) {
+        const unsigned low = plan.tags[static_cast<qsizetype>(i)];
+        const unsigned high = i + 1 < fields ? plan.tags[static_cast<qsizetype>(i + 1)] : 0;
+        block[tagsAt + i / 2] = static_cast<std::byte>(low | high << 4);
+    }
+    std::size_t offset = tagsAt + (fields + 1) / 2;
     for (std::size_t i = 0; i < fields; ++i) {
         const FieldValue& v = values[i];
-        const Stored tag = storedOf(v);
-        tags[i] = static_cast<std::byte>(tag);
+        const auto tag = static_cast<Stored>(plan.tags[static_cast<qsizetype>(i)]);
         std::byte* const p = block + offset;
         switch (tag) {
         case Stored::NarrowText: {
@@ -377,7 +488,17 @@ void PackedCells::pack(const std::vector<FieldValue>& values, int changeState, s
             break;
         }
         case Stored::WholeDouble: {
-            const qint32 n = *wholeDouble(v.number());
+            const qint32 n = plan.narrowed[static_cast<qsizetype>(i)];
+            std::memcpy(p, &n, 4);
+            break;
+        }
+        case Stored::ShortWhole: {
+            const auto n = static_cast<quint16>(plan.narrowed[static_cast<qsizetype>(i)]);
+            std::memcpy(p, &n, 2);
+            break;
+        }
+        case Stored::Hundredths: {
+            const qint32 n = plan.narrowed[static_cast<qsizetype>(i)];
             std::memcpy(p, &n, 4);
             break;
         }
@@ -408,9 +529,6 @@ void PackedCells::pack(const std::vector<FieldValue>& values, int changeState, s
         }
         offset += storedBytes(tag, p, offset);
     }
-    const qint32 state = changeState;
-    std::memcpy(block, &state, sizeof state);
-    writeU32(block + 4, static_cast<quint32>(fields));
 }
 
 // --- RowStore ----------------------------------------------------------------------------------
@@ -423,10 +541,10 @@ std::size_t RowStore::rowsInChunk(std::size_t chunk)
 
 const std::byte* RowStore::packCells(const std::vector<FieldValue>& values, int changeState)
 {
-    const std::size_t size = PackedCells::sizeFor(values);
-    std::byte* block = m_cellMemory.allocate(size, kBlockAlignment);
-    PackedCells::pack(values, changeState, block);
-    m_liveCellBytes += size;
+    const PackedCells::Plan plan = PackedCells::plan(values, changeState);
+    std::byte* block = m_cellMemory.allocate(plan.size, kBlockAlignment);
+    PackedCells::write(plan, values, changeState, block);
+    m_liveCellBytes += plan.size;
     return block;
 }
 

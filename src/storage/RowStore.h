@@ -5,8 +5,8 @@
 // A table of a million movements must stay small and quick to fill, so a row's values are not
 // held as separate objects: they are packed in one block (a tag byte per field, then each
 // non-null value's bytes, texts one byte a character when code page 1252 holds them, which is all
-// a table file can store), and blocks and row headers are carved out of large chunks instead of
-// being allocated one by one.
+// a table file can store; trailing nulls not at all), and blocks and row headers are carved out of large
+// chunks instead of being allocated one by one.
 
 #include "base/LargeBlock.h"
 #include "storage/RecordTable.h"
@@ -14,6 +14,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <cstddef>
 #include <vector>
@@ -74,20 +75,37 @@ public:
         : m_block(block)
     {
     }
+    /// The fields stored: trailing null fields are not.
     int fieldCount() const;
     /// The change state of the row the block belongs to.
     int changeState() const;
-    /// Null for fields beyond the block (fields added after the row was packed).
+    /// Null for fields beyond the stored ones (trailing nulls, fields added after the row was
+    /// packed).
     CellView cell(int field) const;
     FieldValue value(int field) const;
-    void unpack(std::vector<FieldValue>& values) const;
+    /// The values of the first `fields` fields.
+    void unpack(std::vector<FieldValue>& values, int fields) const;
 
     /// Bytes this block takes (counted over its values).
     std::size_t byteSize() const;
-    /// Bytes a block for these values takes.
-    static std::size_t sizeFor(const std::vector<FieldValue>& values);
-    /// Packs the values and the row's change state into a block of sizeFor(values) bytes.
+    /// Bytes a block for these values and change state takes.
+    static std::size_t sizeFor(const std::vector<FieldValue>& values, int changeState = 0);
+    /// Packs the values and the row's change state into a block of sizeFor(values, changeState)
+    /// bytes.
     static void pack(const std::vector<FieldValue>& values, int changeState, std::byte* block);
+
+    /// How values are stored, worked out once for sizing and writing a block: the tag of each
+    /// stored field and the block's size.
+    struct Plan {
+        QVarLengthArray<unsigned char, 32> tags;
+        /// Per field: the whole number or the hundredths a double is stored as.
+        QVarLengthArray<qint32, 32> narrowed;
+        std::size_t size = 0;
+    };
+    static Plan plan(const std::vector<FieldValue>& values, int changeState);
+    /// Writes the block of a plan made for these values and change state (plan.size bytes).
+    static void write(
+        const Plan& plan, const std::vector<FieldValue>& values, int changeState, std::byte* block);
 
 private:
     const std::byte* m_block;

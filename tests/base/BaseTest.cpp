@@ -28,10 +28,10 @@ TEST(Cp1252, RoundTripsEveryByteAndMapsTheEuro)
     EXPECT_EQ(cp1252::encode(QString::fromUtf8("€. è")), QByteArray("\x80. \xE8"));
     EXPECT_EQ(cp1252::encode(QString::fromUtf8("日")), QByteArray("?"));
     EXPECT_FALSE(cp1252::canEncode(QString::fromUtf8("日")));
-    // ASCII is taken four characters at a time: a character outside it at every position of a
-    // group, after whole groups, and at the very end.
-    for (int at = 0; at < 11; ++at) {
-        const QString ascii = QStringLiteral("abcdefghijk");
+    // ASCII is taken eight characters at a time: a character outside it at every position of the
+    // first and second group, after whole groups, and at the very end.
+    for (int at = 0; at < 19; ++at) {
+        const QString ascii = QStringLiteral("abcdefghijklmnopqrs");
         QString withEuro = ascii;
         withEuro[at] = QChar(0x20AC);
         QByteArray expected = ascii.toLatin1();

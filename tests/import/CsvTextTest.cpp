@@ -122,6 +122,20 @@ TEST(CsvConversions, NumberRule)
         { "- 5", std::nullopt },
         { "\u20AC 5", std::nullopt },
         { "1e999", std::nullopt },
+        { "1,5e3", 1500.0 }, // the decimal comma before an exponent
+        { "1.000,5e-1", 100.05 },
+        { "1e+3", 1000.0 },
+        { "-,5", -0.5 },
+        { "1e", std::nullopt },
+        { "1e+", std::nullopt },
+        { "1ee3", std::nullopt },
+        { "1e3,5", std::nullopt },
+        { "1e-+3", std::nullopt },
+        { "+-1", std::nullopt },
+        { "1-", std::nullopt },
+        { "1.2.3", std::nullopt },
+        { "e3", std::nullopt },
+        { ",e3", std::nullopt },
         // Blanks group thousands between a digit and three digits, and nowhere else.
         { "1 620,00", 1620.0 },
         { "-1\u00A0620,00", -1620.0 },
@@ -210,6 +224,18 @@ TEST(CsvConversions, DatesFollowThePatternOrder)
         { u"", DMY, '/', QDate() },
         { u"//", DMY, '/', QDate() },
         { u"0/0/0", DMY, '/', QDate() },
+        // The usual two-two-four form with its edge days.
+        { u"29/02/2024", DMY, '/', QDate(2024, 2, 29) },
+        { u"29/02/2023", DMY, '/', QDate() },
+        { u"02/29/2024", MDY, '/', QDate(2024, 2, 29) },
+        { u"00/01/2024", DMY, '/', QDate() },
+        { u"01/13/2024", DMY, '/', QDate() },
+        { u"01/02/0000", DMY, '/', QDate() },
+        { u"01/02/0001", DMY, '/', QDate(1, 2, 1) },
+        { u"0a/02/2024", DMY, '/', QDate() },
+        { u"01-02-2024", DMY, '-', QDate(2024, 2, 1) },
+        { u"01-02-2024", DMY, '/', QDate() },
+        { u"01/02-2024", DMY, '/', QDate() },
     };
     for (const Case& c : cases) {
         const auto d = parseDate(QStringView(c.text), c.order, QLatin1Char(c.separator), 2026);

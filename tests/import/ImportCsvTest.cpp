@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 using namespace contivo;
 using contivo::testing::CsvFixture;
 
@@ -350,6 +352,69 @@ TEST_F(ImportCsv, ItalianExportAmountsThatCannotBeReadAreErrors)
     EXPECT_EQ(rowsOf(table, kMovementFields),
         (QStringList { "15/03/2024||BONIFICO DA ROSSI|26851,95", "20/03/2024||SPESE TENUTA CONTO|0",
             "21/03/2024||F24|-1620" }));
+}
+
+// Dates, amounts and texts at the edges of how rows keep them (dates and amounts in fewer bytes,
+// texts one byte a character) read back exactly, from a cp1252 file and from a UTF-8 one; dates
+// and amounts that cannot be read refuse their rows.
+TEST_F(ImportCsv, ValuesAtTheEdgesOfTheirStorageReadBackExactly)
+{
+    const QString hdr = writeLines("Movimenti.hdr", kMovimentiHdr);
+    struct Case {
+        QString line;
+        QDate date;
+        double amount;
+        QString comment; // empty: the row is refused
+    };
+    const QString longComment = QString(300, QChar(0xE8)); // è, kept to the field's 128 characters
+    const Case cases[] = {
+        { R"("30/12/1899";"Casa";"giorno zero";"0,01")", QDate(1899, 12, 30), 0.01, "giorno zero" },
+        { R"("29/12/1899";"Casa";"prima";"-0,01")", QDate(1899, 12, 29), -0.01, "prima" },
+        { R"("04/06/2079";"Caffè";"€ ultimo giorno corto";"21.474.836,47")", QDate(2079, 6, 4), 21474836.47,
+            "€ ultimo giorno corto" },
+        { R"("05/06/2079";"Caffè";"Pane ""e"" latte";"21.474.836,48")", QDate(2079, 6, 5), 21474836.48,
+            "Pane \"e\" latte" },
+        { R"("29/02/2024";"Svago";"un ottavo";"0,125")", QDate(2024, 2, 29), 0.125, "un ottavo" },
+        { R"("01/03/2024";"Svago";"meno zero";"-0")", QDate(2024, 3, 1), -0.0, "meno zero" },
+        { R"("02/03/2024";"Svago";")" + longComment + R"(";"1.000.000,00")", QDate(2024, 3, 2), 1e6,
+            longComment.left(128) },
+        { R"("31/02/2024";"Casa";"nessun giorno";"1,00")", QDate(), 0, QString() },
+        { R"("01/03/2024";"Casa";"nessun importo";"1,2,3")", QDate(), 0, QString() },
+    };
+    // The cases straddle the last day kept in two bytes.
+    ASSERT_EQ(dt::fromDate(QDate(2079, 6, 4)), 65535);
+    for (const bool utf8 : { false, true }) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "cp1252");
+        QStringList lines { R"("Data";"Tipo";"Commento";"Importo")" };
+        for (const Case& c : cases)
+            lines << c.line;
+        if (utf8) // a character cp1252 does not hold makes the file UTF-8
+            lines << R"("03/03/2024";"Viaggi";"Łódź";"12,34")";
+        const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        const QString csv = writeBytes("edges.csv", utf8 ? text.toUtf8() : cp1252::encode(text));
+        EXPECT_EQ(engine.Import(table, hdr, csv, false), utf8 ? 8 : 7);
+        EXPECT_EQ(engine.Errors(),
+            (QStringList { "Error in record 8: '31/02/2024' is not a valid date",
+                "Error in record 9: '1,2,3' is not a valid number" }));
+        table.First();
+        for (const Case& c : cases) {
+            if (c.comment.isEmpty())
+                continue;
+            SCOPED_TRACE(c.comment.left(20).toStdString());
+            ASSERT_FALSE(table.Eof());
+            EXPECT_EQ(table.FieldByName("Data").AsDateTime(), dt::fromDate(c.date));
+            const double amount = table.FieldByName("Movimento").AsFloat();
+            EXPECT_EQ(std::memcmp(&amount, &c.amount, sizeof amount), 0) << amount;
+            EXPECT_EQ(table.FieldByName("Commento").AsString(), c.comment);
+            table.Next();
+        }
+        if (utf8) {
+            EXPECT_EQ(table.FieldByName("Commento").AsString(), QString::fromUtf8("Łódź"));
+            EXPECT_EQ(table.FieldByName("Movimento").AsFloat(), 12.34);
+            table.Next();
+        }
+        EXPECT_TRUE(table.Eof());
+    }
 }
 
 TEST_F(ImportCsv, DatesTimesAndDateTimesInTheInterfacesOwnPattern)

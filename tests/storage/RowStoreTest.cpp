@@ -35,7 +35,7 @@ std::vector<FieldValue> mixedValues(int seed)
 void expectSameValues(const std::vector<FieldValue>& expected, const Row& row)
 {
     std::vector<FieldValue> actual;
-    row.values().unpack(actual);
+    row.values().unpack(actual, static_cast<int>(expected.size()));
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         const FieldValue& e = expected[i];
@@ -62,7 +62,7 @@ TEST(RowStore, PackedRowsGiveBackEveryKindOfValue)
     EXPECT_EQ(row->number, 42);
     EXPECT_EQ(row->changeState(), 2);
     expectSameValues(values, *row);
-    EXPECT_EQ(row->values().byteSize(), PackedCells::sizeFor(values));
+    EXPECT_EQ(row->values().byteSize(), PackedCells::sizeFor(values, 2));
 
     // Views read the same values without copying; fields beyond the row read as null.
     EXPECT_EQ(row->cell(2).tag, CellTag::Text);
@@ -118,7 +118,7 @@ TEST(RowStore, TextsAreNarrowExactlyWhenCodePage1252HoldsThem)
             EXPECT_EQ(row->value(2), values[2]);
             EXPECT_EQ(row->value(3), values[3]);
             EXPECT_EQ(row->changeState(), 3);
-            EXPECT_EQ(row->values().byteSize(), PackedCells::sizeFor(values));
+            EXPECT_EQ(row->values().byteSize(), PackedCells::sizeFor(values, 3));
             if (!c.narrow) {
                 EXPECT_EQ(reinterpret_cast<std::uintptr_t>(cell.text.utf16()) % 2, 0u);
                 EXPECT_EQ(cell.text, c.text);
@@ -137,30 +137,43 @@ TEST(RowStore, TextsAreNarrowExactlyWhenCodePage1252HoldsThem)
     EXPECT_LE(sizeOf(QString(300, QChar(0x0141))) - sizeOf(QString(300, QChar(0xE8))), 301u);
 }
 
-// A double that is a whole number in the 32-bit range (a date) takes 4 bytes instead of 8; every
-// double reads back bit for bit, -0.0, NaN and the limits of the range included.
-TEST(RowStore, WholeDoublesTakeFourBytesAndEveryDoubleReadsBackExactly)
+// A double that is a whole number in 0..65535 (a date) takes 2 bytes, another whole number in the
+// 32-bit range or a whole number of hundredths in it (an amount) 4, any other double 8; every
+// double reads back bit for bit, -0.0, NaN, the limits of the ranges and sums that only look like
+// cents included.
+TEST(RowStore, DatesAndAmountsTakeFewerBytesAndEveryDoubleReadsBackExactly)
 {
     struct Case {
         double value;
-        bool whole;
+        std::size_t bytes;
     };
     const Case cases[] = {
-        { 45000.0, true },
-        { 0.0, true },
-        { -1.0, true },
-        { 2147483647.0, true },
-        { -2147483648.0, true },
-        { 2147483648.0, false },
-        { -2147483649.0, false },
-        { -0.0, false },
-        { 45000.5, false },
-        { 1e300, false },
-        { std::numeric_limits<double>::infinity(), false },
-        { std::numeric_limits<double>::quiet_NaN(), false },
+        { 45000.0, 2 },
+        { 0.0, 2 },
+        { 65535.0, 2 },
+        { 65536.0, 4 },
+        { -1.0, 4 },
+        { 2147483647.0, 4 },
+        { -2147483648.0, 4 },
+        { 2147483648.0, 8 },
+        { -2147483649.0, 8 },
+        { -0.0, 8 },
+        { 45000.5, 4 },
+        { 1234.56, 4 },
+        { -0.01, 4 },
+        { 21474836.47, 4 },
+        { -21474836.48, 4 },
+        { 21474836.48, 8 },
+        { -21474836.49, 8 },
+        { 0.1 + 0.2, 8 }, // 0.30000000000000004: no number of hundredths gives it back
+        { 0.125, 8 },
+        { 1e-3, 8 },
+        { 1e300, 8 },
+        { std::numeric_limits<double>::infinity(), 8 },
+        { std::numeric_limits<double>::quiet_NaN(), 8 },
     };
     RowStore store;
-    const std::size_t eightBytes = PackedCells::sizeFor({ FieldValue::fromDouble(0.5) });
+    const std::size_t eightBytes = PackedCells::sizeFor({ FieldValue::fromDouble(0.125) });
     for (const Case& c : cases) {
         const std::vector<FieldValue> values { FieldValue::fromDouble(c.value),
             FieldValue::fromText(QStringLiteral("x")) };
@@ -169,10 +182,58 @@ TEST(RowStore, WholeDoublesTakeFourBytesAndEveryDoubleReadsBackExactly)
         EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << c.value;
         EXPECT_EQ(row->cell(0).tag, CellTag::Double) << c.value;
         EXPECT_EQ(row->value(1).text(), QStringLiteral("x")) << c.value;
-        EXPECT_EQ(
-            PackedCells::sizeFor({ FieldValue::fromDouble(c.value) }), c.whole ? eightBytes - 4 : eightBytes)
+        EXPECT_EQ(row->values().byteSize(), PackedCells::sizeFor(values)) << c.value;
+        EXPECT_EQ(PackedCells::sizeFor({ FieldValue::fromDouble(c.value) }), eightBytes - 8 + c.bytes)
             << c.value;
     }
+}
+
+// Null fields at the end of a row take no bytes and read as null, like fields beyond the row; a
+// change state other than 0 and rows of 255 fields and more take a longer header and read back.
+// Tags take half a byte each, whatever the number of fields.
+TEST(RowStore, TrailingNullsAreNotStoredAndLargeHeadersReadBack)
+{
+    struct Case {
+        int changeState;
+        int fields;
+    };
+    const Case cases[] = { { 0, 3 }, { 0, 4 }, { 1, 3 }, { 255, 3 }, { -1, 3 }, { 0, 255 }, { 0, 256 },
+        { 2, 256 }, { 7, 301 } };
+    RowStore store;
+    for (const Case& c : cases) {
+        std::vector<FieldValue> values(static_cast<size_t>(c.fields));
+        values[0] = FieldValue::fromInteger(c.fields);
+        values[static_cast<size_t>(c.fields) - 2] = FieldValue::fromText(QStringLiteral("last"));
+        const Row* row = store.create(5, c.changeState, values);
+        const std::string label = std::to_string(c.changeState) + " / " + std::to_string(c.fields);
+        EXPECT_EQ(row->changeState(), c.changeState) << label;
+        EXPECT_EQ(row->values().fieldCount(), c.fields - 1) << label;
+        expectSameValues(values, *row);
+        EXPECT_EQ(row->values().byteSize(), PackedCells::sizeFor(values, c.changeState)) << label;
+        std::vector<FieldValue> trimmed(values.begin(), values.end() - 1);
+        EXPECT_EQ(PackedCells::sizeFor(values), PackedCells::sizeFor(trimmed)) << label;
+        // The long header takes eight bytes more: needed for a state other than 0, or for 255
+        // fields stored and more, which take it with any state.
+        const bool longAnyway = c.fields - 1 >= 255;
+        EXPECT_EQ(PackedCells::sizeFor(values, c.changeState) - PackedCells::sizeFor(values),
+            c.changeState == 0 || longAnyway ? 0u : 8u)
+            << label;
+        EXPECT_EQ(row->cell(c.fields - 1).tag, CellTag::Null) << label;
+    }
+    // Half a byte a tag: an integer and one to three nulls before a boolean.
+    for (int nulls = 1; nulls <= 3; ++nulls) {
+        std::vector<FieldValue> values(static_cast<size_t>(nulls + 2));
+        values.front() = FieldValue::fromInteger(9);
+        values.back() = FieldValue::fromBoolean(true);
+        const Row* row = store.create(7, 0, values);
+        expectSameValues(values, *row);
+        EXPECT_EQ(PackedCells::sizeFor(values), 1 + static_cast<std::size_t>(nulls + 3) / 2 + 8 + 1) << nulls;
+    }
+    // A row of nulls stores no field at all.
+    const Row* nulls = store.create(6, 1, std::vector<FieldValue>(4));
+    EXPECT_EQ(nulls->values().fieldCount(), 0);
+    EXPECT_EQ(PackedCells::sizeFor(std::vector<FieldValue>(4)), PackedCells::sizeFor({}));
+    expectSameValues(std::vector<FieldValue>(4), *nulls);
 }
 
 // Stored narrow or wide, a text compares as its characters do: against another stored text and
