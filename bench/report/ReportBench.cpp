@@ -1,6 +1,7 @@
 // The report engine on a long report: the year by type of a category with 50 000 movements
 // (about 1 000 A4 pages). Measures preparing every page, preparing and writing the standard PDF
-// page by page (the pages already written are not kept), and what the preview needs before it
+// page by page (the pages already written are not kept), writing the standard PDF of a report
+// already prepared (the preview's export), and what the preview needs before it
 // shows its first page. Each reports its pages and the pages made per second of CPU time.
 // The page exporter writes the same prepared report as a PDF of page pictures and as one JPEG
 // file per page (s_per_page), and the steps of one page picture are measured apart.
@@ -138,6 +139,21 @@ void BM_ExportPdfStreamed(benchmark::State& state)
         = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The preview's export: the report is already prepared (the preview prepared it to show it), so
+// only writing the standard PDF is timed.
+void BM_ExportPdfOfPreparedReport(benchmark::State& state)
+{
+    Fixture& f = Fixture::instance();
+    static const PreparedReport report = PrepareReport(f.tmpl, f.request, kNow);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("anno.pdf"));
+    for (auto _ : state)
+        ExportReport(report, PagesOf(report), QStringLiteral("pdf"), path);
+    state.counters["pages"] = double(report.pages.size());
+    state.counters["pages_per_s"]
+        = benchmark::Counter(double(report.pages.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // What the preview waits for before its first page appears: the first page prepared (the rest
 // is prepared while the window is open) and drawn at page width on a screen.
 void BM_PreviewFirstPage(benchmark::State& state)
@@ -234,6 +250,7 @@ void BM_PreviewAllPagesInSteps(benchmark::State& state)
 
 BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportPdfStreamed)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportPdfOfPreparedReport)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PageExportPdfOfPictures)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PageExportJpegFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
