@@ -127,7 +127,14 @@ int cmdReport(const QStringList& argv)
             WriteXls(summaries.table(*summary), out, false);
             return;
         }
-        routes.exportTo(summaries.request(*summary, limit, currency), *format, out);
+        ProgressLine progress(QStringLiteral("report"));
+        ReportPageProgress onPage;
+        if (progress.shown())
+            onPage = [&progress](int done, int total) {
+                progress.update(QStringLiteral("page %1 of %2").arg(done).arg(total));
+            };
+        routes.exportTo(summaries.request(*summary, limit, currency), *format, out, onPage);
+        progress.done();
     });
 }
 

@@ -25,6 +25,9 @@ struct ReportRequest {
     ReportRounding rounding = ReportRounding::Normal;
 };
 
+/// Told of a page of a report being written: (pages so far, pages in all).
+using ReportPageProgress = std::function<void(int done, int total)>;
+
 /// The routes from the callers (the ledger window, the command line) into the report engine.
 /// The engine registers them at start-up; callers use them and treat an empty route as "printing
 /// is not available". Tests replace them to see the request a command makes.
@@ -32,9 +35,12 @@ struct ReportRoutes {
     /// Loads, prepares and shows the report modally in the print preview window.
     std::function<void(QWidget* owner, const ReportRequest&)> preview;
     /// Loads, prepares and writes the report to a file: format is one of the preview's export
-    /// routes by its command-line name (pdf, txt, csv, xls, rtf, html, ...). Throws
-    /// std::runtime_error with a readable message on failure.
-    std::function<void(const ReportRequest&, const QString& format, const QString& path)> exportTo;
+    /// routes by its command-line name (pdf, txt, csv, xls, rtf, html, ...). progress, when set,
+    /// is told of each page as it is prepared for the file (some formats read the pages twice).
+    /// Throws std::runtime_error with a readable message on failure.
+    std::function<void(
+        const ReportRequest&, const QString& format, const QString& path, const ReportPageProgress& progress)>
+        exportTo;
 };
 
 inline ReportRoutes& reportRoutes()

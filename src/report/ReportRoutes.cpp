@@ -28,7 +28,8 @@ void previewRoute(QWidget* owner, const ReportRequest& request)
     window->showReport(request.templatePath, request.rounding);
 }
 
-void exportRoute(const ReportRequest& request, const QString& format, const QString& path)
+void exportRoute(const ReportRequest& request, const QString& format, const QString& path,
+    const ReportPageProgress& progress)
 {
     const QString pageExtension = PageExportExtension(format);
     if (!ExportFormats().contains(format.toLower()) && pageExtension.isEmpty())
@@ -45,7 +46,12 @@ void exportRoute(const ReportRequest& request, const QString& format, const QStr
     const PageSource pages = [&](const PageVisitor& visit) {
         PreparedReport ignored;
         PrepareReportStreamed(
-            tmpl, request, now, [&](PreparedPage&& page, int index, int count) { visit(page, index, count); },
+            tmpl, request, now,
+            [&](PreparedPage&& page, int index, int count) {
+                visit(page, index, count);
+                if (progress)
+                    progress(index + 1, count);
+            },
             ignored);
     };
     if (pageExtension.isEmpty()) {

@@ -458,18 +458,19 @@ TEST_F(PreviewWindow, RegisteredRoutesPreviewAndExport)
 
     QTemporaryDir out;
     const QString html = out.filePath(QStringLiteral("s.html"));
-    reportRoutes().exportTo(request, QStringLiteral("html"), html);
+    reportRoutes().exportTo(request, QStringLiteral("html"), html, {});
     EXPECT_TRUE(QString::fromUtf8(readWholeFile(html)).contains(QStringLiteral("Caffè")));
     EXPECT_THROW(
-        reportRoutes().exportTo(request, QStringLiteral("docx"), out.filePath(QStringLiteral("s.docx"))),
+        reportRoutes().exportTo(request, QStringLiteral("docx"), out.filePath(QStringLiteral("s.docx")), {}),
         std::runtime_error);
     // Pictures of the pages: numbered after the chosen name; a failure names the exporter's message.
-    reportRoutes().exportTo(request, QStringLiteral("bmp"), out.filePath(QStringLiteral("s.bmp")));
+    reportRoutes().exportTo(request, QStringLiteral("bmp"), out.filePath(QStringLiteral("s.bmp")), {});
     EXPECT_EQ(QImage(out.filePath(QStringLiteral("s00001.BMP"))).size(), QSize(794, 1123));
-    reportRoutes().exportTo(request, QStringLiteral("pdf-image"), out.filePath(QStringLiteral("s.pdf")));
+    reportRoutes().exportTo(request, QStringLiteral("pdf-image"), out.filePath(QStringLiteral("s.pdf")), {});
     EXPECT_TRUE(readWholeFile(out.filePath(QStringLiteral("s.PDF"))).startsWith("%PDF-1.4"));
     try {
-        reportRoutes().exportTo(request, QStringLiteral("jpg"), out.filePath(QStringLiteral("s.html/x.jpg")));
+        reportRoutes().exportTo(
+            request, QStringLiteral("jpg"), out.filePath(QStringLiteral("s.html/x.jpg")), {});
         ADD_FAILURE() << "an unwritable page file was reported as written";
     } catch (const std::runtime_error& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what())
@@ -479,9 +480,35 @@ TEST_F(PreviewWindow, RegisteredRoutesPreviewAndExport)
     QFile::remove(out.filePath(QStringLiteral("s.PDF")));
     request.templatePath = out.filePath(QStringLiteral("Manca.xrt"));
     EXPECT_THROW(
-        reportRoutes().exportTo(request, QStringLiteral("pdf"), out.filePath(QStringLiteral("s.pdf"))),
+        reportRoutes().exportTo(request, QStringLiteral("pdf"), out.filePath(QStringLiteral("s.pdf")), {}),
         std::runtime_error);
     EXPECT_FALSE(QFileInfo::exists(out.filePath(QStringLiteral("s.pdf"))));
+    reportRoutes() = ReportRoutes();
+}
+
+// An export through the route tells of each page as it is prepared, in order, with the page
+// count, for the text formats and the page pictures alike.
+TEST_F(PreviewWindow, ExportRouteTellsOfEachPage)
+{
+    RegisterReportRoutes();
+    const auto table = situationTable(150, 1.25, 0.5, QStringLiteral("Spesa"));
+    ReportRequest request;
+    request.templatePath = shippedTemplate(QStringLiteral("ReportSituazione.xrt"));
+    request.dataSets = { { QStringLiteral("ReportSituazione"), table.get() } };
+    QTemporaryDir out;
+    for (const char* format : { "txt", "pdf", "bmp" }) {
+        QList<QPair<int, int>> told;
+        reportRoutes().exportTo(request, QString::fromLatin1(format),
+            out.filePath(QStringLiteral("s.") + QString::fromLatin1(format)), [&](int done, int total) {
+                told.append({ done, total });
+            });
+        ASSERT_GE(told.size(), 2) << format;
+        const int pages = told.last().second;
+        EXPECT_EQ(told.size(), pages) << format;
+        for (int i = 0; i < told.size(); ++i)
+            EXPECT_EQ(told[i], qMakePair(i + 1, pages)) << format;
+    }
+    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("s00002.BMP"))));
     reportRoutes() = ReportRoutes();
 }
 
