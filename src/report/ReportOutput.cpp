@@ -36,9 +36,12 @@ const QList<QGlyphRun>& ShapedLines::runs(const QFont& font, const QString& text
     constexpr qsizetype kLimit = 4096;
     if (m_cache.size() >= kLimit)
         m_cache.clear();
-    QString key = font.key();
-    key += QChar(0x1f);
-    key += text;
+    // Lines mostly follow one another in the same font: its part of the key is built once.
+    if (m_fontKey.isEmpty() || !(font == m_font)) {
+        m_font = font;
+        m_fontKey = font.key() + QChar(0x1f);
+    }
+    const QString key = m_fontKey + text;
     const auto it = m_cache.constFind(key);
     if (it != m_cache.cend())
         return *it;

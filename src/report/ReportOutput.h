@@ -2,6 +2,7 @@
 
 #include "report/ReportEngine.h"
 
+#include <QFont>
 #include <QGlyphRun>
 #include <QHash>
 #include <QImage>
@@ -32,6 +33,8 @@ public:
 
 private:
     QHash<QString, QList<QGlyphRun>> m_cache;
+    QFont m_font;
+    QString m_fontKey;
 };
 void PaintPage(
     QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm, ShapedLines& shaped);

@@ -84,11 +84,16 @@ Stored tagAt(const std::byte* tags, std::size_t field)
 
 BlockHeader readHeader(const std::byte* block);
 
-quint32 readU32(const std::byte* p)
+template <typename T> T readAs(const std::byte* p)
 {
-    quint32 v;
+    T v;
     std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+quint32 readU32(const std::byte* p)
+{
+    return readAs<quint32>(p);
 }
 
 void writeU32(std::byte* p, quint32 v)
@@ -133,15 +138,20 @@ Stored storedOf(const FieldValue& v, qint32& narrowed)
     return Stored::Null;
 }
 
+// The bytes of a value of a fixed size by its tag, from a table so walking a row's values costs no
+// jump per field; kVariable for a text, whose size is in its bytes.
+constexpr unsigned char kVariable = 0xFF;
+unsigned char fixedBytes(Stored tag)
+{
+    static constexpr unsigned char kFixedBytes[16] = { 0, kVariable, kVariable, 8, 8, 1, kVariable, 4, 2, 4 };
+    static_assert(static_cast<int>(Stored::Hundredths) == 9);
+    return kFixedBytes[static_cast<unsigned char>(tag) & 0xF];
+}
+
 // The bytes of the stored value at p (p is `offset` bytes into the block).
 std::size_t storedBytes(Stored tag, const std::byte* p, std::size_t offset)
 {
-    // Values of a fixed size from a table (kVariable: a text), so walking a row's values costs no
-    // jump per field.
-    constexpr unsigned char kVariable = 0xFF;
-    static constexpr unsigned char kFixedBytes[16] = { 0, kVariable, kVariable, 8, 8, 1, kVariable, 4, 2, 4 };
-    static_assert(static_cast<int>(Stored::Hundredths) == 9);
-    const unsigned char fixed = kFixedBytes[static_cast<unsigned char>(tag) & 0xF];
+    const unsigned char fixed = fixedBytes(tag);
     if (fixed != kVariable)
         return fixed;
     if (tag == Stored::ShortText)
@@ -158,9 +168,7 @@ BlockHeader readHeader(const std::byte* block)
         h.tagsAt = 1;
         return h;
     }
-    qint32 state;
-    std::memcpy(&state, block + 1, sizeof state);
-    h.changeState = state;
+    h.changeState = readAs<qint32>(block + 1);
     h.fields = readU32(block + 5);
     h.tagsAt = 9;
     return h;
@@ -171,18 +179,24 @@ bool shortHeader(int changeState, std::size_t fields)
     return changeState == 0 && fields < kLongHeader;
 }
 
+// The header's bytes: the offset of the first tag byte.
+std::size_t headerBytes(int changeState, std::size_t fields)
+{
+    return shortHeader(changeState, fields) ? 1 : 9;
+}
+
 // Writes the header and returns the offset of the first tag byte.
 std::size_t writeHeader(std::byte* block, int changeState, std::size_t fields)
 {
     if (shortHeader(changeState, fields)) {
         block[0] = static_cast<std::byte>(fields);
-        return 1;
+    } else {
+        block[0] = static_cast<std::byte>(kLongHeader);
+        const qint32 state = changeState;
+        std::memcpy(block + 1, &state, sizeof state);
+        writeU32(block + 5, static_cast<quint32>(fields));
     }
-    block[0] = static_cast<std::byte>(kLongHeader);
-    const qint32 state = changeState;
-    std::memcpy(block + 1, &state, sizeof state);
-    writeU32(block + 5, static_cast<quint32>(fields));
-    return 9;
+    return headerBytes(changeState, fields);
 }
 
 CellTag tagOf(const FieldValue& v)
@@ -331,27 +345,18 @@ CellView PackedCells::cell(int field) const
         c.narrow = true;
         c.bytes = QByteArrayView(reinterpret_cast<const char*>(p + 1), static_cast<qsizetype>(p[0]));
         break;
-    case Stored::WholeDouble: {
+    case Stored::WholeDouble:
         c.tag = CellTag::Double;
-        qint32 n;
-        std::memcpy(&n, p, 4);
-        c.number = n;
+        c.number = readAs<qint32>(p);
         break;
-    }
-    case Stored::ShortWhole: {
+    case Stored::ShortWhole:
         c.tag = CellTag::Double;
-        quint16 n;
-        std::memcpy(&n, p, 2);
-        c.number = n;
+        c.number = readAs<quint16>(p);
         break;
-    }
-    case Stored::Hundredths: {
+    case Stored::Hundredths:
         c.tag = CellTag::Double;
-        qint32 n;
-        std::memcpy(&n, p, 4);
-        c.number = static_cast<double>(n) / 100;
+        c.number = static_cast<double>(readAs<qint32>(p)) / 100;
         break;
-    }
     case Stored::Integer:
         c.tag = CellTag::Integer;
         std::memcpy(&c.integer, p, 8);
@@ -414,36 +419,18 @@ PackedCells::Plan PackedCells::plan(const std::vector<FieldValue>& values, int c
         --fields; // trailing nulls are not stored
     plan.tags.resize(static_cast<qsizetype>(fields));
     plan.narrowed.resize(static_cast<qsizetype>(fields));
-    std::size_t offset = (shortHeader(changeState, fields) ? 1 : 9) + (fields + 1) / 2;
+    std::size_t offset = headerBytes(changeState, fields) + (fields + 1) / 2;
     for (std::size_t i = 0; i < fields; ++i) {
         const FieldValue& v = values[i];
         const Stored tag = storedOf(v, plan.narrowed[static_cast<qsizetype>(i)]);
         plan.tags[static_cast<qsizetype>(i)] = static_cast<unsigned char>(tag);
-        switch (tag) {
-        case Stored::NarrowText:
-        case Stored::WideText:
-            offset += textBytes(offset, v.text().size(), tag == Stored::NarrowText);
-            break;
-        case Stored::ShortText:
+        const unsigned char fixed = fixedBytes(tag);
+        if (fixed != kVariable)
+            offset += fixed;
+        else if (tag == Stored::ShortText)
             offset += 1 + static_cast<std::size_t>(v.text().size());
-            break;
-        case Stored::WholeDouble:
-        case Stored::Hundredths:
-            offset += 4;
-            break;
-        case Stored::ShortWhole:
-            offset += 2;
-            break;
-        case Stored::Integer:
-        case Stored::Double:
-            offset += 8;
-            break;
-        case Stored::Boolean:
-            offset += 1;
-            break;
-        case Stored::Null:
-            break;
-        }
+        else
+            offset += textBytes(offset, v.text().size(), tag == Stored::NarrowText);
     }
     plan.size = offset;
     return plan;

@@ -3,10 +3,10 @@
 // Internal to the storage library: the memory behind a record table's rows.
 //
 // A table of a million movements must stay small and quick to fill, so a row's values are not
-// held as separate objects: they are packed in one block (a tag byte per field, then each
-// non-null value's bytes, texts one byte a character when code page 1252 holds them, which is all
-// a table file can store; trailing nulls not at all), and blocks and row headers are carved out of large
-// chunks instead of being allocated one by one.
+// held as separate objects: they are packed in one block (a tag of half a byte per field, then
+// each non-null value's bytes, texts one byte a character when code page 1252 holds them, which is
+// all a table file can store; trailing nulls not at all), and blocks and row headers are carved
+// out of large chunks instead of being allocated one by one.
 
 #include "base/LargeBlock.h"
 #include "storage/RecordTable.h"
