@@ -5,6 +5,7 @@
 #include "base/SystemFormats.h"
 #include "export/XlsBinding.h"
 #include "report/ReportLayoutExport.h"
+#include "report/ReportPdfWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QTextLayout>
 
 #include <cmath>
 #include <cstdio>
@@ -30,40 +30,28 @@ namespace contivo::report {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-const QList<QGlyphRun>& ShapedLines::runs(const QFont& font, const QString& text)
+void ForEachTextLine(
+    const PreparedItem& item, const std::function<void(const QString&, const QPointF&)>& visit)
 {
-    // Long reports hold many distinct amounts and comments: start afresh rather than grow.
-    constexpr qsizetype kLimit = 4096;
-    if (m_cache.size() >= kLimit)
-        m_cache.clear();
-    // Lines mostly follow one another in the same font: its part of the key is built once.
-    if (m_fontKey.isEmpty() || !(font == m_font)) {
-        m_font = font;
-        m_fontKey = font.key() + QChar(0x1f);
+    const double lineH = TextMeasure::lineHeight(item.font);
+    const double ascent = TextMeasure::ascent(item.font);
+    const double blockH = lineH * double(item.lines.size());
+    double y = item.rect.top() + (item.rect.height() - blockH) / 2;
+    const double left = item.rect.left() + kTextPadding;
+    const double right = item.rect.right() - kTextPadding;
+    for (const QString& line : item.lines) {
+        double x = left;
+        if (item.align & (Qt::AlignRight | Qt::AlignHCenter)) {
+            const double w = TextMeasure::width(item.font, line);
+            x = (item.align & Qt::AlignRight) ? right - w : (left + right - w) / 2;
+        }
+        visit(line, QPointF(x, y + ascent));
+        y += lineH;
     }
-    const QString key = m_fontKey + text;
-    const auto it = m_cache.constFind(key);
-    if (it != m_cache.cend())
-        return *it;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    QList<QGlyphRun> glyphs = layout.glyphRuns();
-    const double ascent = line.isValid() ? line.ascent() : 0.0;
-    for (QGlyphRun& run : glyphs) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF& p : positions)
-            p.ry() -= ascent;
-        run.setPositions(positions);
-    }
-    return *m_cache.insert(key, std::move(glyphs));
 }
 
-namespace {
-
-void paintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
-    const QRectF& highlight, ShapedLines* shaped)
+void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
+    const QRectF& highlight)
 {
     const double deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
     const double fontScale = pxPerMm * 25.4 / deviceDpi;
@@ -126,29 +114,10 @@ void paintPage(QPainter& painter, const PreparedPage& page, const QPointF& origi
                 lastColor = item.color;
                 haveColor = true;
             }
-            // Each line is drawn at its baseline, placed from the measured widths: the same
-            // positions a layout in the line's box gives, without laying the text out again.
-            const double lineH = TextMeasure::lineHeight(item.font) * pxPerMm;
-            const double ascent = TextMeasure::ascent(item.font) * pxPerMm;
-            const double blockH = lineH * double(item.lines.size());
-            double y = r.top() + (r.height() - blockH) / 2;
-            const double pad = kTextPadding * pxPerMm;
-            const double left = r.left() + pad;
-            const double right = r.right() - pad;
-            for (const QString& line : item.lines) {
-                double x = left;
-                if (item.align & (Qt::AlignRight | Qt::AlignHCenter)) {
-                    const double w = TextMeasure::width(item.font, line) * pxPerMm;
-                    x = (item.align & Qt::AlignRight) ? right - w : (left + right - w) / 2;
-                }
-                if (shaped) {
-                    for (const QGlyphRun& run : shaped->runs(painter.font(), line))
-                        painter.drawGlyphRun(QPointF(x, y + ascent), run);
-                } else {
-                    painter.drawText(QPointF(x, y + ascent), line);
-                }
-                y += lineH;
-            }
+            ForEachTextLine(item, [&](const QString& line, const QPointF& baseline) {
+                painter.drawText(
+                    QPointF(origin.x() + baseline.x() * pxPerMm, origin.y() + baseline.y() * pxPerMm), line);
+            });
             break;
         }
         }
@@ -161,20 +130,6 @@ void paintPage(QPainter& painter, const PreparedPage& page, const QPointF& origi
         painter.drawRect(toPx(highlight.adjusted(-0.5, -0.3, 0.5, 0.3)));
     }
     painter.restore();
-}
-
-}
-
-void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
-    const QRectF& highlight)
-{
-    paintPage(painter, page, origin, pxPerMm, highlight, nullptr);
-}
-
-void PaintPage(
-    QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm, ShapedLines& shaped)
-{
-    paintPage(painter, page, origin, pxPerMm, QRectF(), &shaped);
 }
 
 QImage RenderPageImage(const PreparedReport& report, const PreparedPage& page, double dpi)
@@ -372,7 +327,9 @@ void keepPageBuffersInHeap()
 #endif
 }
 
-void writePdf(const PreparedReport& header, const PageSource& pages, const QString& path,
+/// The standard PDF through Qt's PDF engine: for reports in fonts the program's own writer
+/// cannot embed.
+void writePdfThroughQt(const PreparedReport& header, const PageSource& pages, const QString& path,
     const ExportProgress& progress)
 {
     keepPageBuffersInHeap();
@@ -390,7 +347,6 @@ void writePdf(const PreparedReport& header, const PageSource& pages, const QStri
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter;
         const double pxPerMm = writer.resolution() / 25.4;
-        ShapedLines shaped;
         bool started = false;
         pages([&](const PreparedPage& page, int index, int count) {
             if (!started) {
@@ -401,7 +357,7 @@ void writePdf(const PreparedReport& header, const PageSource& pages, const QStri
             } else {
                 writer.newPage();
             }
-            PaintPage(painter, page, QPointF(0, 0), pxPerMm, shaped);
+            PaintPage(painter, page, QPointF(0, 0), pxPerMm);
             if (progress && !progress(index + 1, count)) {
                 painter.end();
                 file.cancelWriting();
@@ -417,6 +373,22 @@ void writePdf(const PreparedReport& header, const PageSource& pages, const QStri
         throw std::runtime_error(QStringLiteral("Impossibile scrivere il file \"%1\": %2")
                                      .arg(path, file.errorString())
                                      .toStdString());
+}
+
+void writePdf(const PreparedReport& header, const PageSource& pages, const QString& path,
+    const ExportProgress& progress)
+{
+    try {
+        ReportPdfWriter writer(path, header, QDateTime::currentDateTime());
+        pages([&](const PreparedPage& page, int index, int count) {
+            writer.addPage(page);
+            if (progress && !progress(index + 1, count))
+                throw Cancelled();
+        });
+        writer.finish();
+    } catch (const UnsupportedPdfFont&) {
+        writePdfThroughQt(header, pages, path, progress);
+    }
 }
 
 void writeXls(

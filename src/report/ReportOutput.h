@@ -3,8 +3,6 @@
 #include "report/ReportEngine.h"
 
 #include <QFont>
-#include <QGlyphRun>
-#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -23,21 +21,12 @@ namespace contivo::report {
 void PaintPage(QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm,
     const QRectF& highlight = QRectF());
 
-/// Lines of text already shaped into glyphs, for drawing many pages on one device: a long
-/// report repeats its dates, types and amounts, and shaping a line costs more than drawing it.
-/// Valid for one device resolution and scale (one export); bounded in size.
-class ShapedLines {
-public:
-    /// The glyph runs of text in font, placed with the baseline at y = 0.
-    const QList<QGlyphRun>& runs(const QFont& font, const QString& text);
-
-private:
-    QHash<QString, QList<QGlyphRun>> m_cache;
-    QFont m_font;
-    QString m_fontKey;
-};
-void PaintPage(
-    QPainter& painter, const PreparedPage& page, const QPointF& origin, double pxPerMm, ShapedLines& shaped);
+/// Where the lines of a text item are drawn: visit(line, start of its baseline) for each line,
+/// in millimetres from the page's corner. The block of lines is centred in the box's height; a
+/// left line starts at the box's padding, a right one ends at it, a centred one is centred,
+/// placed from the measured widths (the same positions a layout in the line's box gives).
+void ForEachTextLine(
+    const PreparedItem& item, const std::function<void(const QString&, const QPointF&)>& visit);
 
 /// A picture of the page at the given resolution (white background).
 QImage RenderPageImage(const PreparedReport& report, const PreparedPage& page, double dpi);

@@ -366,26 +366,3 @@ TEST(ReportDrawing, TextsLandWhereTheirBoxesAlignThem)
         }
     }
 }
-
-// The PDF export draws lines shaped once and kept (ShapedLines): drawn again from the kept glyphs
-// a page looks exactly as when each line is laid out as it is drawn.
-TEST_F(ReportExports, ShapedLinesDrawThePageAsTextDoes)
-{
-    const double dpi = 150, pxPerMm = dpi / 25.4;
-    const PreparedPage& page = m_report.pages.at(0);
-    auto paint = [&](ShapedLines* shaped) {
-        QImage image(int(210 * pxPerMm), int(297 * pxPerMm), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        if (shaped)
-            PaintPage(painter, page, QPointF(0, 0), pxPerMm, *shaped);
-        else
-            PaintPage(painter, page, QPointF(0, 0), pxPerMm);
-        return image;
-    };
-    const QImage plain = paint(nullptr);
-    ShapedLines shaped;
-    EXPECT_TRUE(paint(&shaped) == plain);
-    // The second time every line comes from what was kept.
-    EXPECT_TRUE(paint(&shaped) == plain);
-}
