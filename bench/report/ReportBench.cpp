@@ -21,6 +21,10 @@
 
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace contivo;
 using namespace contivo::report;
 
@@ -108,13 +112,24 @@ double residentKb()
     return 0;
 }
 
+/// Bytes the program holds on the heap: unlike the resident size, it does not move when the
+/// allocator returns free memory at the heap's top to the system or takes it back.
+double heapInUseKb()
+{
+#if defined(__GLIBC__)
+    return double(mallinfo2().uordblks) / 1024.0;
+#else
+    return 0;
+#endif
+}
+
 void BM_ExportPdfStreamed(benchmark::State& state)
 {
     Fixture& f = Fixture::instance();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("anno.pdf"));
     int pages = 0;
-    double rssAt100 = 0, rssAtEnd = 0;
+    double rssAt100 = 0, rssAtEnd = 0, heapAtHalf = 0, heapAtEnd = 0;
     for (auto _ : state) {
         const PreparedReport header = ReportHeader(f.tmpl);
         const PageSource source = [&](const PageVisitor& visit) {
@@ -127,13 +142,18 @@ void BM_ExportPdfStreamed(benchmark::State& state)
         ExportReport(header, source, QStringLiteral("pdf"), path, [&](int done, int total) {
             if (done == 100)
                 rssAt100 = residentKb();
-            if (done == total)
+            if (done == total / 2)
+                heapAtHalf = heapInUseKb();
+            if (done == total) {
                 rssAtEnd = residentKb();
+                heapAtEnd = heapInUseKb();
+            }
             return true;
         });
     }
     state.counters["pages"] = pages;
     state.counters["rss_growth_kB_after_page_100"] = rssAtEnd - rssAt100;
+    state.counters["heap_growth_kB_second_half"] = heapAtEnd - heapAtHalf;
     state.counters["pdf_kB"] = double(QFileInfo(path).size()) / 1024.0;
     state.counters["pages_per_s"]
         = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);

@@ -123,6 +123,37 @@ QByteArray PdfDeflate(const QByteArray& data, int level)
     return out;
 }
 
+PdfDeflater::PdfDeflater(int level)
+    : m_stream(std::make_unique<z_stream>())
+{
+    if (deflateInit(m_stream.get(), level) != Z_OK)
+        throw std::runtime_error("Impossibile preparare la compressione.");
+}
+
+PdfDeflater::~PdfDeflater()
+{
+    deflateEnd(m_stream.get());
+}
+
+const QByteArray& PdfDeflater::deflate(const QByteArray& data)
+{
+    z_stream& z = *m_stream;
+    const auto bound = qsizetype(deflateBound(&z, uLong(data.size())));
+    if (m_out.size() < bound)
+        m_out.resize(bound);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(m_out.data());
+    z.avail_out = uInt(m_out.size());
+    const int result = ::deflate(&z, Z_FINISH);
+    const auto written = qsizetype(z.total_out);
+    deflateReset(&z);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("Impossibile comprimere il contenuto della pagina.");
+    m_out.resize(written);
+    return m_out;
+}
+
 QByteArray PdfTextString(const QString& text)
 {
     bool plain = true;

@@ -4,7 +4,10 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <memory>
 #include <vector>
+
+struct z_stream_s;
 
 namespace contivo::report {
 
@@ -47,6 +50,23 @@ private:
 
 /// Deflates bytes with zlib (the Flate filter) at the given level.
 QByteArray PdfDeflate(const QByteArray& data, int level);
+
+/// Deflates one stream after another through one compressor, reset between them: a fresh one
+/// allocates (and the system faults in) a quarter of a megabyte each time, which on a long
+/// report costs more than compressing a page.
+class PdfDeflater {
+public:
+    explicit PdfDeflater(int level);
+    ~PdfDeflater();
+    PdfDeflater(const PdfDeflater&) = delete;
+    PdfDeflater& operator=(const PdfDeflater&) = delete;
+    /// The compressed bytes, valid until the next call.
+    const QByteArray& deflate(const QByteArray& data);
+
+private:
+    std::unique_ptr<z_stream_s> m_stream;
+    QByteArray m_out;
+};
 
 /// A text as a PDF text string: printable ASCII in parentheses (escaped), anything else as
 /// UTF-16BE with its byte-order mark in hexadecimal.

@@ -1,5 +1,6 @@
 #include "report/ReportPdfWriter.h"
 
+#include "report/DirectShaper.h"
 #include "report/PdfFont.h"
 #include "report/PdfObjectFile.h"
 #include "report/ReportOutput.h"
@@ -97,6 +98,10 @@ struct StyleShapes {
     TextFont style;
     QFont font;
     QHash<QString, ShapedLine> lines;
+    /// The style's own font shaped directly (null when its face is made up from another one:
+    /// those lines go through Qt's layout, which widens made-up bold glyphs).
+    std::unique_ptr<DirectShaper> direct;
+    int directFont = -1;
 };
 
 struct EmbeddedFont {
@@ -117,8 +122,10 @@ struct ReportPdfWriter::State {
     std::vector<int> pageObjects;
     std::vector<EmbeddedFont> fonts;
     std::map<QString, int> fontByKey;
-    std::vector<StyleShapes> styles;
+    std::vector<std::unique_ptr<StyleShapes>> styles;
     StyleShapes* lastStyle = nullptr;
+    PdfDeflater deflater { Z_DEFAULT_COMPRESSION };
+    QByteArray content; ///< the page's operators, its room kept from page to page
     bool finished = false;
 
     State(const QString& path)
@@ -130,18 +137,27 @@ struct ReportPdfWriter::State {
     {
         if (lastStyle && lastStyle->style == style)
             return *lastStyle;
-        auto it = std::find_if(
-            styles.begin(), styles.end(), [&](const StyleShapes& s) { return s.style == style; });
+        auto it = std::find_if(styles.begin(), styles.end(),
+            [&](const std::unique_ptr<StyleShapes>& s) { return s->style == style; });
         if (it == styles.end()) {
-            StyleShapes shapes;
-            shapes.style = style;
-            shapes.font = MakeFont(style);
-            shapes.font.setPixelSize(kShapingPixels);
+            auto shapes = std::make_unique<StyleShapes>();
+            shapes->style = style;
+            shapes->font = MakeFont(style);
+            shapes->font.setPixelSize(kShapingPixels);
+            const QRawFont raw = QRawFont::fromFont(shapes->font);
+            if (raw.isValid()) {
+                const int index = fontFor(raw);
+                const PdfFont& font = *fonts[size_t(index)].font;
+                if (style.bold == font.boldFace() && style.italic == font.italicFace()) {
+                    shapes->direct = std::make_unique<DirectShaper>(raw);
+                    shapes->directFont = index;
+                }
+            }
             styles.push_back(std::move(shapes));
             it = std::prev(styles.end());
         }
-        lastStyle = &*it;
-        return *it;
+        lastStyle = it->get();
+        return **it;
     }
 
     int fontFor(const QRawFont& raw)
@@ -166,6 +182,47 @@ struct ReportPdfWriter::State {
 
     ShapedLine shape(StyleShapes& shapes, const QString& text)
     {
+        std::vector<Glyph> glyphs;
+        std::vector<int> runFonts;
+        std::vector<QString> meanings;
+        bool spelled = true;
+        std::vector<ShapedGlyph> direct;
+        if (shapes.direct && shapes.direct->shape(text, direct)) {
+            // One run in the style's font; each glyph stands for the characters of its cluster.
+            runFonts.push_back(shapes.directFont);
+            meanings.resize(direct.size());
+            for (size_t j = 0; j < direct.size(); ++j) {
+                glyphs.push_back({ direct[j].glyph, 0, QPointF(direct[j].x, direct[j].y) });
+                if (j > 0 && direct[j].cluster == direct[j - 1].cluster)
+                    continue; // a further glyph of the same characters (a mark)
+                qsizetype next = text.size();
+                for (size_t k = j + 1; k < direct.size(); ++k)
+                    if (direct[k].cluster != direct[j].cluster) {
+                        next = direct[k].cluster;
+                        break;
+                    }
+                if (next <= direct[j].cluster)
+                    spelled = false;
+                else
+                    meanings[j] = text.mid(direct[j].cluster, next - direct[j].cluster);
+            }
+        } else {
+            spelled = shapeWithLayout(shapes, text, glyphs, runFonts, meanings);
+        }
+        return encode(text, glyphs, runFonts, meanings, spelled, shapes.style);
+    }
+
+    struct Glyph {
+        quint32 index;
+        int run;
+        QPointF position; ///< thousandths of the font size, from the line's baseline start
+    };
+
+    /// Shapes through Qt's text layout, which picks fallback fonts for characters the style's font
+    /// lacks; false when the glyphs cannot be paired with the characters they stand for.
+    bool shapeWithLayout(StyleShapes& shapes, const QString& text, std::vector<Glyph>& glyphs,
+        std::vector<int>& runFonts, std::vector<QString>& meanings)
+    {
         QTextLayout layout(text, shapes.font);
         layout.beginLayout();
         const QTextLine textLine = layout.createLine();
@@ -173,13 +230,6 @@ struct ReportPdfWriter::State {
         // Positions come from the layout's top: the baseline is one ascent below it.
         const double ascent = textLine.isValid() ? textLine.ascent() : 0.0;
 
-        struct Glyph {
-            quint32 index;
-            int run;
-            QPointF position; ///< thousandths of the font size, from the line's baseline start
-        };
-        std::vector<Glyph> glyphs;
-        std::vector<int> runFonts;
         std::vector<QList<quint32>> runCharacterMaps; ///< each UTF-16 unit's glyph in the run's font
         const QList<QGlyphRun> runs = layout.glyphRuns();
         for (const QGlyphRun& run : runs) {
@@ -195,9 +245,9 @@ struct ReportPdfWriter::State {
                     { indexes[i], r, QPointF(positions[i].x(), positions[i].y() - ascent) * scale });
         }
 
-        // What each glyph stands for, so readers find the text: glyphs and characters are paired
-        // through the fonts' character maps; a glyph that stands for several characters (a
-        // ligature) takes them up to the character of the glyph after it.
+        // Glyphs and characters are paired through the fonts' character maps; a glyph that
+        // stands for several characters (a ligature) takes them up to the character of the glyph
+        // after it.
         const qsizetype n = text.size();
         auto length = [&](qsizetype u) {
             return u + 1 < n && text[u].isHighSurrogate() && text[u + 1].isLowSurrogate() ? 2 : 1;
@@ -205,7 +255,7 @@ struct ReportPdfWriter::State {
         auto mapped = [&](const Glyph& g, qsizetype u) {
             return runCharacterMaps[size_t(g.run)].value(u, 0xffffffffu) == g.index;
         };
-        std::vector<QString> meanings(glyphs.size());
+        meanings.assign(glyphs.size(), QString());
         bool spelled = true;
         qsizetype unit = 0;
         for (size_t j = 0; j < glyphs.size() && spelled; ++j) {
@@ -226,24 +276,30 @@ struct ReportPdfWriter::State {
                 unit = next;
             }
         }
-        spelled = spelled && unit == n;
+        return spelled && unit == n;
+    }
 
+    /// The text-showing operations of a shaped line: one per run of glyphs in one font.
+    ShapedLine encode(const QString& text, const std::vector<Glyph>& glyphs, const std::vector<int>& runFonts,
+        const std::vector<QString>& meanings, bool spelled, const TextFont& style)
+    {
         ShapedLine line;
         for (size_t j = 0; j < glyphs.size();) {
             const int run = glyphs[j].run;
             PdfFont& font = *fonts[size_t(runFonts[size_t(run)])].font;
             Segment segment;
             segment.font = runFonts[size_t(run)];
-            segment.syntheticBold = shapes.style.bold && !font.boldFace();
-            segment.syntheticItalic = shapes.style.italic && !font.italicFace();
+            segment.syntheticBold = style.bold && !font.boldFace();
+            segment.syntheticItalic = style.italic && !font.italicFace();
             segment.x = glyphs[j].position.x();
             segment.y = glyphs[j].position.y();
             segment.show = "[<";
             double pen = 0; // where the next glyph would stand without adjustment
-            for (bool first = true; j < glyphs.size() && glyphs[j].run == run; ++j, first = false) {
+            // A glyph raised or lowered from the one before (a mark) starts a segment of its own.
+            for (bool first = true; j < glyphs.size() && glyphs[j].run == run
+                 && (first || std::fabs(glyphs[j].position.y() - segment.y) < 0.5);
+                 ++j, first = false) {
                 const Glyph& g = glyphs[j];
-                if (std::fabs(g.position.y() - segment.y) > 0.5)
-                    spelled = false; // a raised or lowered mark: its place is approximate
                 const long adjust = std::lround(pen - (g.position.x() - segment.x));
                 if (!first && adjust != 0) {
                     segment.show += "> ";
@@ -295,8 +351,8 @@ void ReportPdfWriter::addPage(const PreparedPage& page)
     if (s.finished)
         throw std::logic_error("ReportPdfWriter::addPage after finish");
     const double h = s.pageHeight;
-    QByteArray out;
-    out.reserve(48 * 1024);
+    QByteArray& out = s.content;
+    out.resize(0);
     std::set<int> pageFonts;
     std::set<int> pageAlphas;
 
@@ -436,7 +492,7 @@ void ReportPdfWriter::addPage(const PreparedPage& page)
         }
     }
     const int contents = s.file.reserve();
-    s.file.writeStreamObject(contents, "/Filter /FlateDecode", PdfDeflate(out, Z_DEFAULT_COMPRESSION));
+    s.file.writeStreamObject(contents, "/Filter /FlateDecode", s.deflater.deflate(out));
     QByteArray resources = "<< /Font <<";
     for (int f : pageFonts)
         resources += " /" + s.fonts[size_t(f)].resourceName + ' '
@@ -471,6 +527,9 @@ void ReportPdfWriter::finish()
     State& s = *m;
     if (s.finished)
         throw std::logic_error("ReportPdfWriter::finish called twice");
+    // A report without pages still gives a document readers open: one blank page.
+    if (s.pageObjects.empty())
+        addPage(PreparedPage());
     for (const EmbeddedFont& font : s.fonts)
         font.font->writeObjects(s.file, font.object);
     QByteArray kids;

@@ -37,7 +37,8 @@ public:
     /// Writes one page. Throws std::runtime_error on a write error, UnsupportedPdfFont for a font
     /// it cannot embed.
     void addPage(const PreparedPage& page);
-    /// Writes the fonts and the document's index and puts the file in place.
+    /// Writes the fonts and the document's index and puts the file in place. A document without
+    /// pages gets one blank page.
     void finish();
 
 private:

@@ -1,9 +1,11 @@
 // Not a test: writes the month's report of a sample category in every picture format of the page
-// exporter into the folder given, to look at the files (or convert them) by eye.
+// exporter, and the month and the year's summary (with its chart) as standard PDFs, into the
+// folder given, to look at the files (or convert them) by eye.
 //   page_export_sample OUTDIR
 
 #include "ReportFixture.h"
 
+#include "report/ReportOutput.h"
 #include "report/TExportPagine.h"
 
 #include <QApplication>
@@ -53,6 +55,21 @@ int main(int argc, char** argv)
         }
         for (const QString& file : exporter.writtenFiles())
             std::printf("%s\n", qPrintable(file));
+    }
+
+    std::vector<std::pair<double, double>> months;
+    for (int m = 0; m < 12; ++m)
+        months.push_back({ 1500.0 + 40.0 * m, 900.0 + 35.5 * ((m * 7) % 12) });
+    const auto summary = summaryTable(months);
+    ReportRequest yearRequest = request;
+    yearRequest.dataSets = { { QStringLiteral("ReportRiepilogo"), summary.get() } };
+    const PreparedReport year = PrepareReport(
+        LoadReportTemplate(shippedTemplate(QStringLiteral("ReportRiepilogo.xrt"))), yearRequest);
+    for (const auto& [name, prepared] :
+        { std::pair { "Marzo-standard.pdf", &report }, std::pair { "Anno-standard.pdf", &year } }) {
+        const QString file = out.filePath(QString::fromLatin1(name));
+        ExportReport(*prepared, PagesOf(*prepared), QStringLiteral("pdf"), file);
+        std::printf("%s\n", qPrintable(file));
     }
     return 0;
 }

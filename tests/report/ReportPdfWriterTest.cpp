@@ -4,6 +4,7 @@
 #include "ReportFixture.h"
 
 #include "ToolCheck.h"
+#include "report/DirectShaper.h"
 #include "report/PdfFont.h"
 #include "report/ReportOutput.h"
 #include "report/ReportPdfWriter.h"
@@ -19,6 +20,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 using namespace contivo;
 using namespace contivo::report;
@@ -373,4 +375,47 @@ TEST(StandardPdfFallback, FontsWithoutTrueTypeOutlinesStillGiveAPdf)
     EXPECT_TRUE(found.contains(QStringLiteral("Saldo del mese 12,50")))
         << family.toStdString() << ": " << found.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("cff.pdf") });
+}
+
+// Lines shaped directly give the glyphs and positions Qt's text layout gives (substitutions such
+// as ligatures, kerning, marks); lines it cannot take alone are refused, for the layout to shape.
+TEST(DirectShaping, AgreesWithQtsLayoutAndRefusesWhatItCannotTake)
+{
+    for (const bool bold : { false, true }) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setBold(bold);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        f.setStyleStrategy(QFont::ForceOutline);
+        f.setPixelSize(200);
+        const DirectShaper shaper(QRawFont::fromFont(f));
+        ASSERT_TRUE(shaper.valid());
+        for (const char* sample : { "Affitto di marzo", "AVATAR Tè Wo", "-1.234,56 €", "31/12/2024",
+                 "Ufficio fiscale: àèìòù ÀÉ", "e\xcc\x81 n\xcc\x83", "Ελλάδα Россия" }) {
+            const QString text = QString::fromUtf8(sample);
+            std::vector<ShapedGlyph> direct;
+            ASSERT_TRUE(shaper.shape(text, direct)) << sample;
+            QTextLayout layout(text, f);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            ASSERT_EQ(runs.size(), 1) << sample;
+            const QList<quint32> glyphs = runs[0].glyphIndexes();
+            const QList<QPointF> positions = runs[0].positions();
+            ASSERT_EQ(qsizetype(direct.size()), glyphs.size()) << sample;
+            const double scale = 1000.0 / runs[0].rawFont().pixelSize();
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                EXPECT_EQ(direct[size_t(i)].glyph, glyphs[i]) << sample << " glyph " << i;
+                // Within a thousandth of the font size: Qt rounds each advance to 1/64 pixel.
+                EXPECT_NEAR(direct[size_t(i)].x, positions[i].x() * scale, 1.0) << sample << " glyph " << i;
+                EXPECT_NEAR(direct[size_t(i)].y, (positions[i].y() - line.ascent()) * scale, 1.0)
+                    << sample << " glyph " << i;
+            }
+        }
+        std::vector<ShapedGlyph> untouched { ShapedGlyph { 7, 0, 0, 0 } };
+        for (const char* refused : { "שלום", "سلام", "日本", "a\tb" }) {
+            EXPECT_FALSE(shaper.shape(QString::fromUtf8(refused), untouched)) << refused;
+            EXPECT_EQ(untouched.size(), 1u);
+        }
+    }
 }
