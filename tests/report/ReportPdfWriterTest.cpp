@@ -419,3 +419,30 @@ TEST(DirectShaping, AgreesWithQtsLayoutAndRefusesWhatItCannotTake)
         }
     }
 }
+
+// A line whose glyphs cannot be paired with its characters one by one (a tab takes room but has
+// no glyph) carries its own text for readers to copy; the other lines need none.
+TEST(StandardPdfText, ALineWhoseGlyphMeansAnotherTextCarriesItsOwn)
+{
+    CONTIVO_REQUIRE_TOOL(toolOnPath(QStringLiteral("qpdf")), "qpdf (package qpdf)");
+    PreparedReport report;
+    PreparedPage page;
+    page.items.push_back(text(QRectF(20, 20, 100, 8), { QStringLiteral("a b") }, Qt::AlignLeft, font(10)));
+    page.items.push_back(text(QRectF(20, 30, 100, 8), { QStringLiteral("a\tb") }, Qt::AlignLeft, font(10)));
+    report.pages.push_back(page);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("tab.pdf"));
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    ExportReport(report, PagesOf(report), QStringLiteral("pdf"), pdf);
+    int rc = -1;
+    run(QStringLiteral("qpdf"),
+        { QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, plain }, &rc);
+    ASSERT_EQ(rc, 0);
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("/ActualText"), 1);
+    // qpdf writes hexadecimal strings in small letters.
+    EXPECT_TRUE(bytes.toLower().contains("/span << /actualtext <feff006100090062> >> bdc"))
+        << bytes.mid(bytes.indexOf("/ActualText") - 40, 200).toStdString();
+}
