@@ -34,6 +34,22 @@ inline bool toolRuns(const QString& program, const QStringList& arguments)
         && probe.exitCode() == 0;
 }
 
+/// Runs a program to its end (it is killed after four minutes) and returns what it wrote on its
+/// standard output, then its standard error. exitCode, when given, gets its exit status, or -1
+/// when it crashed, was killed or never started.
+inline QString toolOutput(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(240000))
+        p.kill();
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit && p.error() != QProcess::FailedToStart
+            ? p.exitCode()
+            : -1;
+    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
 }
 
 /// Skips the current test when `available` is false, or fails it in CI. `what` names the missing

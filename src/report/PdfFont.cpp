@@ -100,25 +100,6 @@ QByteArray pdfName(const QString& text)
     return out.isEmpty() ? QByteArray("Font") : out;
 }
 
-QByteArray hex4(quint32 v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    QByteArray out(4, '0');
-    for (int i = 3; i >= 0; --i) {
-        out[i] = digits[v & 0xf];
-        v >>= 4;
-    }
-    return out;
-}
-
-QByteArray utf16Hex(const QString& text)
-{
-    QByteArray out;
-    for (QChar c : text)
-        out += hex4(c.unicode());
-    return out;
-}
-
 }
 
 std::unique_ptr<PdfFont> PdfFont::load(const QRawFont& raw)
@@ -336,7 +317,7 @@ void PdfFont::writeObjects(PdfObjectFile& file, int font) const
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (quint32 g = 0; g < m_glyphCount; ++g)
         if (m_used[g])
-            hash.addData(hex4(g));
+            hash.addData(PdfHex4(g));
     const QByteArray digest = hash.result();
     QByteArray tag;
     for (int i = 0; i < 6; ++i)
@@ -401,7 +382,7 @@ void PdfFont::writeObjects(PdfObjectFile& file, int font) const
         const size_t n = std::min<size_t>(100, entries.size() - i);
         cmap += QByteArray::number(qulonglong(n)) + " beginbfchar\n";
         for (size_t k = i; k < i + n; ++k)
-            cmap += '<' + hex4(entries[k].first) + "> <" + utf16Hex(entries[k].second) + ">\n";
+            cmap += '<' + PdfHex4(entries[k].first) + "> <" + PdfUtf16Hex(entries[k].second) + ">\n";
         cmap += "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";

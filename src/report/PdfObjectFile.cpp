@@ -154,6 +154,26 @@ const QByteArray& PdfDeflater::deflate(const QByteArray& data)
     return m_out;
 }
 
+QByteArray PdfHex4(quint32 value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QByteArray out(4, '0');
+    for (int i = 3; i >= 0; --i) {
+        out[i] = digits[value & 0xf];
+        value >>= 4;
+    }
+    return out;
+}
+
+QByteArray PdfUtf16Hex(const QString& text)
+{
+    QByteArray out;
+    out.reserve(4 * text.size());
+    for (QChar c : text)
+        out += PdfHex4(c.unicode());
+    return out;
+}
+
 QByteArray PdfTextString(const QString& text)
 {
     bool plain = true;
@@ -169,10 +189,7 @@ QByteArray PdfTextString(const QString& text)
         }
         return out + ')';
     }
-    QByteArray out = "<FEFF";
-    for (QChar c : text)
-        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-    return out + '>';
+    return "<FEFF" + PdfUtf16Hex(text) + '>';
 }
 
 }

@@ -68,6 +68,12 @@ private:
     QByteArray m_out;
 };
 
+/// Four hexadecimal digits in capitals: a two-byte glyph number or UTF-16 unit in a hexadecimal
+/// string.
+QByteArray PdfHex4(quint32 value);
+/// A text's UTF-16 units in hexadecimal, without brackets or byte-order mark.
+QByteArray PdfUtf16Hex(const QString& text);
+
 /// A text as a PDF text string: printable ASCII in parentheses (escaped), anything else as
 /// UTF-16BE with its byte-order mark in hexadecimal.
 QByteArray PdfTextString(const QString& text);

@@ -63,17 +63,6 @@ void appendColor(QByteArray& out, const QColor& c, const char* op)
     out += '\n';
 }
 
-QByteArray hexGlyph(quint32 glyph)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    QByteArray out(4, '0');
-    for (int i = 3; i >= 0; --i) {
-        out[i] = digits[glyph & 0xf];
-        glyph >>= 4;
-    }
-    return out;
-}
-
 /// One run of glyphs of one font in a line: the text-showing operation and where its first
 /// glyph stands from the line's start (thousandths of the font size).
 struct Segment {
@@ -307,7 +296,7 @@ struct ReportPdfWriter::State {
                     segment.show += " <";
                     pen -= double(adjust);
                 }
-                segment.show += hexGlyph(g.index);
+                segment.show += PdfHex4(g.index);
                 pen += font.width(g.index);
                 // A glyph that already stands for another text (one glyph for two characters)
                 // keeps its first meaning; this line then carries its own text.
@@ -318,10 +307,7 @@ struct ReportPdfWriter::State {
             line.segments.push_back(std::move(segment));
         }
         if (!spelled) {
-            line.actualText = "<FEFF";
-            for (QChar c : text)
-                line.actualText += hexGlyph(c.unicode());
-            line.actualText += '>';
+            line.actualText = "<FEFF" + PdfUtf16Hex(text) + '>';
         }
         return line;
     }

@@ -31,19 +31,9 @@ namespace {
 
 const QString kQueue = QStringLiteral("ContivoProvaPDF");
 
-QString output(const QString& program, const QStringList& args, int* code = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    if (code)
-        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-}
-
 bool schedulerRunning()
 {
-    return output(QStringLiteral("lpstat"), { QStringLiteral("-r") })
+    return contivo::tests::toolOutput(QStringLiteral("lpstat"), { QStringLiteral("-r") })
         .contains(QStringLiteral("scheduler is running"));
 }
 
@@ -72,7 +62,7 @@ TEST(CupsPrinting, PagesAndCopiesReachAPdfQueue)
     // by the default renderer (Ghostscript) and by poppler's pdftops loses what the glyphs of the
     // embedded font subsets stand for; cairo's keeps it, so the text of the PDF that arrives is
     // readable.
-    const QString added = output(QStringLiteral("lpadmin"),
+    const QString added = contivo::tests::toolOutput(QStringLiteral("lpadmin"),
         { QStringLiteral("-p"), kQueue, QStringLiteral("-E"), QStringLiteral("-v"),
             QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppd, QStringLiteral("-o"),
             QStringLiteral("pdftops-renderer-default=pdftocairo") },
@@ -121,21 +111,23 @@ TEST(CupsPrinting, PagesAndCopiesReachAPdfQueue)
     }
     ASSERT_FALSE(arrived.isEmpty()) << "no PDF arrived in " << pdfFolder.path().toStdString();
     // The backend writes the file in steps: wait until the queue has finished the job.
-    while (!output(QStringLiteral("lpstat"), { QStringLiteral("-o"), kQueue }).trimmed().isEmpty()
+    while (!contivo::tests::toolOutput(QStringLiteral("lpstat"), { QStringLiteral("-o"), kQueue })
+                .trimmed()
+                .isEmpty()
         && wait.elapsed() < 60000)
         QThread::msleep(300);
     QThread::msleep(300);
-    output(QStringLiteral("lpadmin"), { QStringLiteral("-x"), kQueue });
+    contivo::tests::toolOutput(QStringLiteral("lpadmin"), { QStringLiteral("-x"), kQueue });
     // Two copies of the two pages chosen, on A4, carrying the report's texts: pages 2 and 3 with
     // their page numbers, the category and amounts, and not page 1's title.
-    const QString info = output(QStringLiteral("pdfinfo"), { arrived });
+    const QString info = contivo::tests::toolOutput(QStringLiteral("pdfinfo"), { arrived });
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842"))))
         << info.toStdString();
     EXPECT_EQ(copiesAsked, 2);
-    const QStringList pageTexts
-        = output(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), arrived, QStringLiteral("-") })
-              .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    const QStringList pageTexts = contivo::tests::toolOutput(
+        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), arrived, QStringLiteral("-") })
+                                      .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_GE(pageTexts.size(), 4) << pageTexts.join(QStringLiteral("\n----\n")).toStdString();
     const QStringList expectedPages
         = { QStringLiteral("Pagina 2 di %1").arg(pages), QStringLiteral("Pagina 3 di %1").arg(pages),

@@ -447,17 +447,6 @@ TEST(LayoutExport, RtfReadsBackWithFramesFontsAndPageBreaks)
 
 namespace {
 
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(240000))
-        p.kill();
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-}
-
 QString decodeEntities(QString s)
 {
     s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
@@ -478,8 +467,8 @@ struct Word {
 
 std::vector<Word> wordsOf(const QString& pdf, int* pageCount)
 {
-    const QString html
-        = run(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+    const QString html = contivo::tests::toolOutput(
+        QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
     std::vector<Word> words;
     int page = 0;
     static const QRegularExpression wordRe(QStringLiteral(
@@ -529,14 +518,14 @@ TEST(LayoutExport, RealReadersShowThePages)
         QString log;
         if (source.endsWith(QStringLiteral(".rtf"))) {
             const QString outDir = dir.filePath(QStringLiteral("soffice"));
-            log = run(QStringLiteral("soffice"),
+            log = contivo::tests::toolOutput(QStringLiteral("soffice"),
                 { QStringLiteral("-env:UserInstallation=file://") + profile, QStringLiteral("--headless"),
                     QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir,
                     source },
                 &rc);
             QFile::rename(outDir + QStringLiteral("/situazione.pdf"), pdf);
         } else {
-            log = run(QStringLiteral("chromium"),
+            log = contivo::tests::toolOutput(QStringLiteral("chromium"),
                 { QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
                     QStringLiteral("--disable-gpu"), QStringLiteral("--no-pdf-header-footer"),
                     QStringLiteral("--user-data-dir=") + profile, QStringLiteral("--print-to-pdf=") + pdf,

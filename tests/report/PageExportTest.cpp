@@ -89,12 +89,9 @@ struct ToolRun {
 
 ToolRun runTool(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(180000))
-        return {};
-    return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-        QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()) };
+    ToolRun run;
+    run.out = contivo::tests::toolOutput(program, args, &run.exitCode);
+    return run;
 }
 
 /// Records what the exporter shows instead of a window.

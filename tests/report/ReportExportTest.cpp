@@ -80,16 +80,6 @@ protected:
     PreparedReport m_report;
 };
 
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-}
-
 }
 
 // The standard PDF is a valid file whose texts are real text: the title, the category, every
@@ -101,10 +91,11 @@ TEST_F(ReportExports, PdfPassesQpdfAndHoldsTheTexts)
         contivo::tests::toolOnPath(QStringLiteral("pdftotext")), "pdftotext (package poppler-utils)");
     const QString pdf = exportTo(QStringLiteral("pdf"));
     int rc = -1;
-    const QString check = run(QStringLiteral("qpdf"), { QStringLiteral("--check"), pdf }, &rc);
+    const QString check
+        = contivo::tests::toolOutput(QStringLiteral("qpdf"), { QStringLiteral("--check"), pdf }, &rc);
     EXPECT_EQ(rc, 0) << check.toStdString();
-    const QString text
-        = run(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    const QString text = contivo::tests::toolOutput(
+        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
     for (const char* wanted : { "Riepilogo mensile", "Conto Casa", "Marzo 2024", "1.500,00", "-700,00",
              "-12,35", "787,65", "-712,35", "Pagina 1 di 1", "Stampato il 02/04/2024", "€." })
         EXPECT_TRUE(text.contains(QString::fromUtf8(wanted))) << wanted << "\n" << text.toStdString();

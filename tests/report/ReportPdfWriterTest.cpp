@@ -30,16 +30,6 @@ namespace {
 
 constexpr double kPtPerMm = 72.0 / 25.4;
 
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-}
-
 PreparedItem text(const QRectF& rect, const QStringList& lines, Qt::Alignment align, TextFont font = {},
     QColor color = Qt::black)
 {
@@ -187,8 +177,8 @@ protected:
 TEST_F(StandardPdf, ReadersFindEachLineWhereThePageHasIt)
 {
     CONTIVO_REQUIRE_TOOL(toolOnPath(QStringLiteral("pdftotext")), "pdftotext (package poppler-utils)");
-    const QList<Word> words
-        = wordsOf(run(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), m_pdf, QStringLiteral("-") }));
+    const QList<Word> words = wordsOf(
+        toolOutput(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), m_pdf, QStringLiteral("-") }));
     ASSERT_FALSE(words.isEmpty());
     int linesChecked = 0;
     for (const PreparedItem& item : m_report.pages[0].items) {
@@ -236,13 +226,13 @@ TEST_F(StandardPdf, TwoReadersDrawItAsThePageRendererDoes)
     const QImage expected = RenderPageImage(m_report, m_report.pages[0], dpi);
     int rc = -1;
     const QString out = m_dir.filePath(QStringLiteral("poppler"));
-    run(QStringLiteral("pdftoppm"),
+    toolOutput(QStringLiteral("pdftoppm"),
         { QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
             m_pdf, out },
         &rc);
     ASSERT_EQ(rc, 0);
     const QString gsOut = m_dir.filePath(QStringLiteral("gs.png"));
-    const QString gsLog = run(QStringLiteral("gs"),
+    const QString gsLog = toolOutput(QStringLiteral("gs"),
         { QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
             QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-dTextAlphaBits=4"),
             QStringLiteral("-dGraphicsAlphaBits=4"), QStringLiteral("-r%1").arg(dpi),
@@ -296,10 +286,10 @@ TEST_F(StandardPdf, FontsAreEmbeddedSubsetsAndTheFileIsSound)
     CONTIVO_REQUIRE_TOOL(toolOnPath(QStringLiteral("pdffonts")), "pdffonts (package poppler-utils)");
     CONTIVO_REQUIRE_TOOL(toolOnPath(QStringLiteral("qpdf")), "qpdf (package qpdf)");
     int rc = -1;
-    const QString check = run(QStringLiteral("qpdf"), { QStringLiteral("--check"), m_pdf }, &rc);
+    const QString check = toolOutput(QStringLiteral("qpdf"), { QStringLiteral("--check"), m_pdf }, &rc);
     EXPECT_EQ(rc, 0) << check.toStdString();
     const QStringList rows
-        = run(QStringLiteral("pdffonts"), { m_pdf }).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        = toolOutput(QStringLiteral("pdffonts"), { m_pdf }).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(rows.size(), 3);
     QStringList names;
     static const QRegularExpression row(
@@ -371,7 +361,7 @@ TEST(StandardPdfFallback, FontsWithoutTrueTypeOutlinesStillGiveAPdf)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("cff.pdf"));
     ExportReport(report, PagesOf(report), QStringLiteral("pdf"), pdf);
-    const QString found = run(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
+    const QString found = toolOutput(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
     EXPECT_TRUE(found.contains(QStringLiteral("Saldo del mese 12,50")))
         << family.toStdString() << ": " << found.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("cff.pdf") });
@@ -435,7 +425,7 @@ TEST(StandardPdfText, ALineWhoseGlyphMeansAnotherTextCarriesItsOwn)
     const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
     ExportReport(report, PagesOf(report), QStringLiteral("pdf"), pdf);
     int rc = -1;
-    run(QStringLiteral("qpdf"),
+    toolOutput(QStringLiteral("qpdf"),
         { QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, plain }, &rc);
     ASSERT_EQ(rc, 0);
     QFile file(plain);
