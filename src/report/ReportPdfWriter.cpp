@@ -117,7 +117,7 @@ struct ReportPdfWriter::State {
     QByteArray content; ///< the page's operators, its room kept from page to page
     bool finished = false;
 
-    State(const QString& path)
+    explicit State(const QString& path)
         : file(path, "1.5")
     {
     }
