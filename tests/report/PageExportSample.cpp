@@ -1,6 +1,6 @@
 // Not a test: writes the month's report of a sample category in every picture format of the page
-// exporter, and the month and the year's summary (with its chart) as standard PDFs, into the
-// folder given, to look at the files (or convert them) by eye.
+// exporter, and the four summaries (the year's with its chart) as standard PDFs, into the folder
+// given, to look at the files (or convert them) by eye.
 //   page_export_sample OUTDIR
 
 #include "ReportFixture.h"
@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace contivo;
@@ -65,8 +66,24 @@ int main(int argc, char** argv)
     yearRequest.dataSets = { { QStringLiteral("ReportRiepilogo"), summary.get() } };
     const PreparedReport year = PrepareReport(
         LoadReportTemplate(shippedTemplate(QStringLiteral("ReportRiepilogo.xrt"))), yearRequest);
+    const auto situation = situationTable(90, 52.5, 31.25, QStringLiteral("Spesa giornaliera"));
+    ReportRequest situationRequest = request;
+    situationRequest.dataSets = { { QStringLiteral("ReportSituazione"), situation.get() } };
+    const PreparedReport situationReport = PrepareReport(
+        LoadReportTemplate(shippedTemplate(QStringLiteral("ReportSituazione.xrt"))), situationRequest);
+    // The year by type reads the movements sorted by type, then date, as the ledger sorts them.
+    std::vector<Movement> sortedByType = rows;
+    std::stable_sort(sortedByType.begin(), sortedByType.end(),
+        [](const Movement& a, const Movement& b) { return a.type < b.type; });
+    const auto typeTable = globalTable(sortedByType);
+    ReportRequest typeRequest = request;
+    typeRequest.dataSets = { { QStringLiteral("ReportGlobale"), typeTable.get() } };
+    const PreparedReport byType = PrepareReport(
+        LoadReportTemplate(shippedTemplate(QStringLiteral("ReportTipologie.xrt"))), typeRequest);
     for (const auto& [name, prepared] :
-        { std::pair { "Marzo-standard.pdf", &report }, std::pair { "Anno-standard.pdf", &year } }) {
+        { std::pair { "Marzo-standard.pdf", &report }, std::pair { "Anno-standard.pdf", &year },
+            std::pair { "Situazione-standard.pdf", &situationReport },
+            std::pair { "Tipologie-standard.pdf", &byType } }) {
         const QString file = out.filePath(QString::fromLatin1(name));
         ExportReport(*prepared, PagesOf(*prepared), QStringLiteral("pdf"), file);
         std::printf("%s\n", qPrintable(file));
