@@ -71,8 +71,8 @@ bool readJpegFrame(const QByteArray& jpeg, JpegFrame& frame)
 
 struct ImagePdfWriter::State {
     PdfObjectFile file;
+    PdfDeflater deflater { Z_DEFAULT_COMPRESSION };
     int pages = 0;
-    bool finished = false;
 
     explicit State(const QString& target)
         : file(target, "1.4")
@@ -97,7 +97,7 @@ ImagePdfWriter::~ImagePdfWriter() = default;
 void ImagePdfWriter::addPage(const QByteArray& jpeg, int widthPx, int heightPx, double dpiX, double dpiY)
 {
     State& s = *m_state;
-    if (s.finished)
+    if (s.file.finished())
         throw std::logic_error("ImagePdfWriter::addPage after finish");
     JpegFrame frame;
     if (!readJpegFrame(jpeg, frame))
@@ -128,8 +128,7 @@ void ImagePdfWriter::addPage(const QByteArray& jpeg, int widthPx, int heightPx, 
     const QByteArray contents = "q " + QByteArray::number(drawnWidth) + " 0 0 "
         + QByteArray::number(drawnHeight) + " " + QByteArray::number(kPictureLeft) + " "
         + QByteArray::number(kPageHeight - drawnHeight) + " cm /Im0 Do Q\n";
-    s.file.writeStreamObject(
-        contentsObject, "/Filter /FlateDecode", PdfDeflate(contents, Z_DEFAULT_COMPRESSION));
+    s.file.writeStreamObject(contentsObject, "/Filter /FlateDecode", s.deflater.deflate(contents));
 
     s.file.writeObject(pageObject,
         "<< /Type /Page /Parent " + QByteArray::number(kPagesObject) + " 0 R /MediaBox [0 0 "
@@ -142,7 +141,7 @@ void ImagePdfWriter::addPage(const QByteArray& jpeg, int widthPx, int heightPx, 
 void ImagePdfWriter::finish()
 {
     State& s = *m_state;
-    if (s.finished)
+    if (s.file.finished())
         throw std::logic_error("ImagePdfWriter::finish called twice");
 
     QByteArray kids;
@@ -155,7 +154,6 @@ void ImagePdfWriter::finish()
         kPagesObject, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(s.pages) + " >>");
 
     s.file.finish(kCatalogObject, kInfoObject);
-    s.finished = true;
 }
 
 int ImagePdfWriter::pageCount() const

@@ -43,12 +43,15 @@ void put32(QByteArray& t, qsizetype at, quint32 v)
     put16(t, at + 2, quint16(v & 0xffff));
 }
 
+void append16(QByteArray& t, quint16 v)
+{
+    t.append(char(v >> 8)).append(char(v & 0xff));
+}
+
 void append32(QByteArray& t, quint32 v)
 {
-    t.append(char(v >> 24))
-        .append(char((v >> 16) & 0xff))
-        .append(char((v >> 8) & 0xff))
-        .append(char(v & 0xff));
+    append16(t, quint16(v >> 16));
+    append16(t, quint16(v & 0xffff));
 }
 
 quint32 checksum(const QByteArray& t)
@@ -282,11 +285,10 @@ QByteArray PdfFont::subsetFontFile() const
     }
     QByteArray file;
     append32(file, 0x00010000);
-    file.append(char(count >> 8)).append(char(count & 0xff));
-    file.append(char((power * 16) >> 8)).append(char((power * 16) & 0xff));
-    file.append(char(0)).append(char(log2));
-    const quint16 rangeShift = quint16(count * 16 - power * 16);
-    file.append(char(rangeShift >> 8)).append(char(rangeShift & 0xff));
+    append16(file, count);
+    append16(file, quint16(power * 16)); // search range
+    append16(file, log2); // entry selector
+    append16(file, quint16(count * 16 - power * 16)); // range shift
     qsizetype offset = 12 + 16 * qsizetype(count);
     QByteArray body;
     qsizetype headAt = 0;
@@ -371,7 +373,7 @@ void PdfFont::writeObjects(PdfObjectFile& file, int font) const
     const QByteArray subset = subsetFontFile();
     file.writeStreamObject(fontFile,
         "/Length1 " + QByteArray::number(subset.size()) + " /Filter /FlateDecode",
-        PdfDeflate(subset, Z_BEST_COMPRESSION));
+        PdfDeflater(Z_BEST_COMPRESSION).deflate(subset));
 
     QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -386,7 +388,7 @@ void PdfFont::writeObjects(PdfObjectFile& file, int font) const
         cmap += "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    file.writeStreamObject(toUnicode, "/Filter /FlateDecode", PdfDeflate(cmap, Z_BEST_COMPRESSION));
+    file.writeStreamObject(toUnicode, "/Filter /FlateDecode", PdfDeflater(Z_BEST_COMPRESSION).deflate(cmap));
 }
 
 }

@@ -111,18 +111,6 @@ void PdfObjectFile::finish(int rootObject, int infoObject)
     m_finished = true;
 }
 
-QByteArray PdfDeflate(const QByteArray& data, int level)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-            reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), level)
-        != Z_OK)
-        throw std::runtime_error("Impossibile comprimere il contenuto della pagina.");
-    out.truncate(qsizetype(size));
-    return out;
-}
-
 PdfDeflater::PdfDeflater(int level)
     : m_stream(std::make_unique<z_stream>())
 {

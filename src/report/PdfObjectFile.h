@@ -35,6 +35,8 @@ public:
     void finish(int rootObject, int infoObject);
 
     [[noreturn]] void fail(const QString& reason) const;
+    /// Whether finish() has put the file in place; nothing more can be written then.
+    bool finished() const { return m_finished; }
     const QString& path() const { return m_path; }
 
 private:
@@ -48,12 +50,9 @@ private:
     bool m_broken = false; ///< a write failed: the file cannot be completed
 };
 
-/// Deflates bytes with zlib (the Flate filter) at the given level.
-QByteArray PdfDeflate(const QByteArray& data, int level);
-
-/// Deflates one stream after another through one compressor, reset between them: a fresh one
-/// allocates (and the system faults in) a quarter of a megabyte each time, which on a long
-/// report costs more than compressing a page.
+/// Deflates (the Flate filter) one stream after another through one compressor, reset between them: a fresh
+/// one allocates (and the system faults in) a quarter of a megabyte each time, which on a long report costs
+/// more than compressing a page.
 class PdfDeflater {
 public:
     explicit PdfDeflater(int level);

@@ -2,9 +2,7 @@
 
 #include "report/ReportEngine.h"
 
-#include <QFont>
 #include <QImage>
-#include <QList>
 #include <QString>
 
 #include <functional>

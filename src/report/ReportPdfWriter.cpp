@@ -35,13 +35,16 @@ constexpr double kSyntheticBoldStroke = 1.0 / 24.0;
 /// slants it.
 constexpr double kSyntheticSlant = 0.2126;
 
-/// Appends numbers with at most two decimals, without trailing zeros ("12.5", "-3", "0.07").
-void appendNumber(QByteArray& out, double value)
+/// Appends a number with at most `decimals` decimals, without trailing zeros ("12.5", "-3",
+/// "0.07"): two are a 1/7200 inch for positions and sizes.
+void appendNumber(QByteArray& out, double value, int decimals = 2)
 {
     char buffer[32];
-    const double rounded = std::round(value * 100.0) / 100.0;
+    static constexpr double kScales[] = { 1, 10, 100, 1000, 10000 };
+    const double scale = kScales[decimals];
+    const double rounded = std::round(value * scale) / scale;
     auto [end, ec] = std::to_chars(
-        buffer, buffer + sizeof buffer, rounded == 0 ? 0.0 : rounded, std::chars_format::fixed, 2);
+        buffer, buffer + sizeof buffer, rounded == 0 ? 0.0 : rounded, std::chars_format::fixed, decimals);
     if (ec != std::errc())
         end = buffer + std::snprintf(buffer, sizeof buffer, "0");
     while (end > buffer && end[-1] == '0' && std::find(buffer, end, '.') != end)
@@ -51,13 +54,14 @@ void appendNumber(QByteArray& out, double value)
     out.append(buffer, end - buffer);
 }
 
+/// Colour components with three decimals: finer than the 255 steps of a component.
 void appendColor(QByteArray& out, const QColor& c, const char* op)
 {
-    appendNumber(out, std::round(c.redF() * 1000) / 1000);
+    appendNumber(out, c.redF(), 3);
     out += ' ';
-    appendNumber(out, std::round(c.greenF() * 1000) / 1000);
+    appendNumber(out, c.greenF(), 3);
     out += ' ';
-    appendNumber(out, std::round(c.blueF() * 1000) / 1000);
+    appendNumber(out, c.blueF(), 3);
     out += ' ';
     out += op;
     out += '\n';
@@ -115,7 +119,6 @@ struct ReportPdfWriter::State {
     StyleShapes* lastStyle = nullptr;
     PdfDeflater deflater { Z_DEFAULT_COMPRESSION };
     QByteArray content; ///< the page's operators, its room kept from page to page
-    bool finished = false;
 
     explicit State(const QString& path)
         : file(path, "1.5")
@@ -334,7 +337,7 @@ ReportPdfWriter::~ReportPdfWriter() = default;
 void ReportPdfWriter::addPage(const PreparedPage& page)
 {
     State& s = *m;
-    if (s.finished)
+    if (s.file.finished())
         throw std::logic_error("ReportPdfWriter::addPage after finish");
     const double h = s.pageHeight;
     QByteArray& out = s.content;
@@ -458,7 +461,7 @@ void ReportPdfWriter::addPage(const PreparedPage& page)
                         setStroke(item.color, size * kSyntheticBoldStroke);
                     if (segment.syntheticItalic) {
                         out += "1 0 ";
-                        appendNumber(out, kSyntheticSlant);
+                        appendNumber(out, kSyntheticSlant, 4);
                         out += " 1 ";
                     } else {
                         out += "1 0 0 1 ";
@@ -511,7 +514,7 @@ void ReportPdfWriter::addPage(const PreparedPage& page)
 void ReportPdfWriter::finish()
 {
     State& s = *m;
-    if (s.finished)
+    if (s.file.finished())
         throw std::logic_error("ReportPdfWriter::finish called twice");
     // A report without pages still gives a document readers open: one blank page.
     if (s.pageObjects.empty())
@@ -525,7 +528,6 @@ void ReportPdfWriter::finish()
         "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qulonglong(s.pageObjects.size()))
             + " >>");
     s.file.finish(s.catalog, s.info);
-    s.finished = true;
 }
 
 }
